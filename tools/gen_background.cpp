@@ -1,0 +1,810 @@
+// gen_background: writes the QUORVAN title-screen background as a 320x240
+// 8-bit palettised BMP. A ringed planet over a dusk sky, layered mountains,
+// a citadel on a cliff and a lake mirroring it all; the "QUORVAN" logo sits
+// in the top rows, where the scroller never passes.
+//
+// Everything is integer arithmetic with a fixed-seed PRNG, so the output is
+// the same bytes on every machine and every run.
+//
+// usage: gen_background OUT.bmp
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int W = 320;
+constexpr int H = 240;
+constexpr int HORIZON = 164;   // lake surface line
+constexpr int BAND_TOP = 46;   // rows the scroller can cover
+constexpr int BAND_BOTTOM = 211;
+
+struct Rgb {
+    int r, g, b;
+};
+
+// ---------------------------------------------------------------- helpers
+
+int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+int maxi(int a, int b) { return a > b ? a : b; }
+int mini(int a, int b) { return a < b ? a : b; }
+int absi(int v) { return v < 0 ? -v : v; }
+
+int64_t isqrt(int64_t v)
+{
+    if (v <= 0) return 0;
+    int64_t r = 0;
+    int64_t bit = int64_t(1) << 62;
+    while (bit > v) bit >>= 2;
+    while (bit != 0) {
+        if (v >= r + bit) {
+            v -= r + bit;
+            r = (r >> 1) + bit;
+        } else {
+            r >>= 1;
+        }
+        bit >>= 2;
+    }
+    return r;
+}
+
+struct Rng {
+    uint32_t s;
+};
+
+uint32_t next_u32(Rng& g)
+{
+    // xorshift32: small, fast and fully specified.
+    uint32_t x = g.s;
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    g.s = x;
+    return x;
+}
+
+int rand_range(Rng& g, int lo, int hi) // inclusive
+{
+    return lo + int(next_u32(g) % uint32_t(hi - lo + 1));
+}
+
+uint32_t hash3(int x, int y, int seed)
+{
+    uint32_t h = uint32_t(x) * 374761393u + uint32_t(y) * 668265263u +
+                 uint32_t(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+// Value noise in 0..1023 with smoothstep interpolation; sx/sy are the cell
+// sizes in pixels.
+int value_noise(int x, int y, int sx, int sy, int seed)
+{
+    int fx = x * 256 / sx, fy = y * 256 / sy;
+    if (x < 0) fx -= 255;
+    if (y < 0) fy -= 255;
+    int cx = fx >> 8, cy = fy >> 8;
+    int tx = fx & 255, ty = fy & 255;
+    tx = tx * tx * (768 - 2 * tx) / 65536;
+    ty = ty * ty * (768 - 2 * ty) / 65536;
+    int a = int(hash3(cx, cy, seed) & 1023);
+    int b = int(hash3(cx + 1, cy, seed) & 1023);
+    int c = int(hash3(cx, cy + 1, seed) & 1023);
+    int d = int(hash3(cx + 1, cy + 1, seed) & 1023);
+    int top = a + (b - a) * tx / 256;
+    int bot = c + (d - c) * tx / 256;
+    return top + (bot - top) * ty / 256;
+}
+
+// Three octaves, still 0..1023; low frequencies only, so forms stay calm.
+int fbm(int x, int y, int sx, int sy, int seed)
+{
+    int n = value_noise(x, y, sx, sy, seed) * 4;
+    n += value_noise(x, y, maxi(sx / 2, 1), maxi(sy / 2, 1), seed + 1) * 2;
+    n += value_noise(x, y, maxi(sx / 4, 1), maxi(sy / 4, 1), seed + 2);
+    return n / 7;
+}
+
+// Midpoint-displacement ridge line, heights in pixels for x = 0..W.
+std::vector<int> ridge(Rng& g, int base, int amp, int rough_pct)
+{
+    const int n = 512;
+    std::vector<int> h(n + 1, 0);
+    h[0] = base * 16 + rand_range(g, -amp, amp) * 8;
+    h[n] = base * 16 + rand_range(g, -amp, amp) * 8;
+    int disp = amp * 16;
+    for (int step = n; step > 1; step /= 2) {
+        for (int i = 0; i + step <= n; i += step) {
+            int mid = i + step / 2;
+            h[mid] = (h[i] + h[i + step]) / 2 + rand_range(g, -disp, disp);
+        }
+        disp = disp * rough_pct / 100;
+    }
+    std::vector<int> out(W + 1);
+    for (int x = 0; x <= W; ++x) out[x] = h[x] / 16;
+    return out;
+}
+
+// ---------------------------------------------------------------- palette
+
+enum RampId { SKY, STAR, PLANET, RING, CLOUD, FAR, MID, NEAR, LIGHT, GOLD, INK, RAMP_COUNT };
+
+struct Ramp {
+    int base, count;
+};
+
+struct Key {
+    int pos; // 0..1000 along the ramp
+    Rgb c;
+};
+
+struct Palette {
+    Rgb col[256];
+    Ramp ramp[RAMP_COUNT];
+    int used;
+};
+
+void add_ramp(Palette& p, RampId id, int count, const Key* keys, int nkeys)
+{
+    p.ramp[id] = Ramp{p.used, count};
+    for (int i = 0; i < count; ++i) {
+        int pos = count > 1 ? i * 1000 / (count - 1) : 0;
+        int k = 0;
+        while (k < nkeys - 2 && pos > keys[k + 1].pos) ++k;
+        const Key& a = keys[k];
+        const Key& b = keys[k + 1];
+        int span = maxi(b.pos - a.pos, 1);
+        int t = clampi(pos - a.pos, 0, span);
+        Rgb c{a.c.r + (b.c.r - a.c.r) * t / span, a.c.g + (b.c.g - a.c.g) * t / span,
+              a.c.b + (b.c.b - a.c.b) * t / span};
+        p.col[p.used++] = c;
+    }
+}
+
+#define RAMP(pal, id, count, ...)                                          \
+    do {                                                                   \
+        static const Key k_[] = {__VA_ARGS__};                             \
+        add_ramp(pal, id, count, k_, int(sizeof(k_) / sizeof(k_[0])));     \
+    } while (0)
+
+Palette make_palette()
+{
+    Palette p{};
+    p.used = 0;
+    // Dusk sky: night blue at the zenith through violet and rose to the
+    // amber glow where the sun went down.
+    RAMP(p, SKY, 72, {0, {4, 4, 18}}, {160, {12, 14, 50}}, {340, {30, 26, 84}},
+         {520, {70, 40, 112}}, {680, {132, 62, 122}}, {800, {196, 98, 116}},
+         {900, {240, 150, 104}}, {1000, {255, 222, 150}});
+    RAMP(p, STAR, 8, {0, {90, 96, 150}}, {500, {190, 200, 240}}, {1000, {255, 255, 255}});
+    // The gas giant is cool teal, the one cold colour against the warm dusk.
+    RAMP(p, PLANET, 28, {0, {18, 22, 62}}, {250, {28, 52, 100}}, {500, {40, 104, 136}},
+         {720, {86, 166, 170}}, {880, {170, 218, 204}}, {1000, {236, 250, 232}});
+    RAMP(p, RING, 14, {0, {44, 36, 76}}, {400, {120, 98, 116}}, {750, {200, 172, 150}},
+         {1000, {252, 234, 204}});
+    RAMP(p, CLOUD, 18, {0, {44, 28, 78}}, {300, {96, 48, 104}}, {600, {176, 84, 112}},
+         {820, {240, 150, 110}}, {1000, {255, 226, 170}});
+    // Mountains: the farther, the more they take the colour of the air.
+    RAMP(p, FAR, 14, {0, {74, 52, 116}}, {400, {122, 80, 142}}, {750, {178, 118, 156}},
+         {1000, {226, 170, 176}});
+    RAMP(p, MID, 16, {0, {30, 28, 78}}, {400, {52, 42, 106}}, {750, {88, 62, 134}},
+         {1000, {150, 98, 156}});
+    RAMP(p, NEAR, 18, {0, {12, 10, 42}}, {400, {24, 20, 62}}, {750, {46, 36, 90}},
+         {1000, {104, 70, 124}});
+    RAMP(p, LIGHT, 8, {0, {140, 70, 50}}, {500, {246, 168, 64}}, {1000, {255, 246, 190}});
+    // Logo metal: pale gold on top, a dark bronze "horizon", bright gold below.
+    RAMP(p, GOLD, 24, {0, {56, 22, 10}}, {250, {130, 62, 20}}, {500, {214, 132, 36}},
+         {750, {252, 206, 102}}, {1000, {255, 252, 228}});
+    RAMP(p, INK, 6, {0, {0, 0, 0}}, {500, {10, 6, 28}}, {1000, {40, 22, 64}});
+    for (int i = p.used; i < 256; ++i) p.col[i] = Rgb{0, 0, 0};
+    return p;
+}
+
+// The intro shows the picture as RGB565 and, inside the scroller letters, a
+// copy dimmed to 65%; a dimmed pixel that lands on levels <= 1 in all three
+// channels is its colour key and would punch a hole in the letter. Check both
+// ways the 0.65 product might truncate (exact, or a float a hair below).
+bool dims_to_key(const Rgb& c)
+{
+    int r5 = c.r >> 3, g6 = c.g >> 2, b5 = c.b >> 3;
+    int r8 = (r5 << 3) | (r5 >> 2), g8 = (g6 << 2) | (g6 >> 4), b8 = (b5 << 3) | (b5 >> 2);
+    for (int low = 0; low <= 1; ++low) {
+        auto dim = [low](int v) {
+            int d = v * 65 / 100;
+            if (low && v > 0 && (v * 65) % 100 == 0) --d;
+            return d;
+        };
+        int dr = dim(r8) >> 3, dg = dim(g8) >> 2, db = dim(b8) >> 3;
+        if (dr <= 1 && dg <= 1 && db <= 1) return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- canvas
+
+// Each pixel is a ramp and a position along it in 1/16 steps; the ordered
+// dither turns positions into palette entries at the end. Positions that are
+// multiples of 16 come out undithered.
+struct Canvas {
+    uint8_t ramp[H][W];
+    int pos[H][W];
+};
+
+void put(Canvas& c, int x, int y, RampId r, int pos)
+{
+    if (x < 0 || y < 0 || x >= W || y >= H) return;
+    c.ramp[y][x] = uint8_t(r);
+    c.pos[y][x] = pos;
+}
+
+int ramp_max(const Palette& p, RampId r) { return (p.ramp[r].count - 1) * 16; }
+
+const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+std::vector<uint8_t> quantise(const Canvas& c, const Palette& p)
+{
+    std::vector<uint8_t> idx(W * H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Ramp& r = p.ramp[c.ramp[y][x]];
+            int step = clampi((c.pos[y][x] + kBayer[y & 3][x & 3]) >> 4, 0, r.count - 1);
+            idx[y * W + x] = uint8_t(r.base + step);
+        }
+    return idx;
+}
+
+// ---------------------------------------------------------------- scene
+
+constexpr int SUN_X = 148;
+
+// Sky position (1/16 ramp steps) at a pixel, before stars and nebula.
+int sky_pos(const Palette& p, int x, int y)
+{
+    int top = ramp_max(p, SKY);
+    int t = clampi(y * 1024 / HORIZON, 0, 1024);
+    int v = (t * t / 1024) * 560 / 1024 + t * 220 / 1024; // 0..780 of 1000
+    int dx = x - SUN_X, dy = (HORIZON - y) * 3;
+    int d = int(isqrt(int64_t(dx) * dx + int64_t(dy) * dy));
+    int glow = maxi(0, 200 - d);
+    v += glow * glow * 220 / 40000; // up to +220 right above the sunset
+    return clampi(v * top / 1000, 0, top);
+}
+
+void paint_sky(Canvas& c, const Palette& p)
+{
+    int top = ramp_max(p, SKY);
+    for (int y = 0; y <= HORIZON; ++y)
+        for (int x = 0; x < W; ++x) {
+            int v = sky_pos(p, x, y);
+            // A faint nebula drifting diagonally through the upper sky.
+            int along = (x * 3 - y * 5);
+            int band = maxi(0, 260 - absi(along - 380 + (fbm(x, y, 90, 90, 7) - 512) / 2));
+            int cloud = maxi(0, fbm(x, y, 48, 30, 11) - 420);
+            int neb = band * cloud / 260 * (1024 - clampi(y * 1024 / 150, 0, 1024)) / 1024;
+            v += neb * 16 * 14 / 600;
+            put(c, x, y, SKY, clampi(v, 0, top));
+        }
+}
+
+void paint_stars(Canvas& c, const Palette& p, Rng& g)
+{
+    int top = ramp_max(p, STAR);
+    for (int i = 0; i < 260; ++i) {
+        int x = rand_range(g, 0, W - 1);
+        int y = rand_range(g, 0, 130);
+        int fade = 1024 - y * 1024 / 140;       // fewer, dimmer stars near the glow
+        if (rand_range(g, 0, 1023) > fade) continue;
+        if (c.ramp[y][x] != SKY) continue;
+        int b = rand_range(g, 0, top) * fade / 1024;
+        b = b / 16 * 16;
+        put(c, x, y, STAR, b);
+        if (i % 23 == 0 && y < 110) {             // a few bright cross-shaped stars
+            put(c, x, y, STAR, top);
+            for (int k = 1; k <= 2; ++k) {
+                int arm = top - k * 48;
+                put(c, x - k, y, STAR, arm);
+                put(c, x + k, y, STAR, arm);
+                put(c, x, y - k, STAR, arm);
+                put(c, x, y + k, STAR, arm);
+            }
+        }
+    }
+}
+
+constexpr int PL_X = 246, PL_Y = 86, PL_R = 30;
+// Ring plane tilt: cos/sin of -14 degrees in 1/1024.
+constexpr int RING_C = 994, RING_S = -248;
+
+// Ring brightness (ramp position) at a ring-frame radius rho in 1/64 radius,
+// or -1 for a gap.
+int ring_at(const Palette& p, int rho)
+{
+    if (rho < 88 || rho > 132) return -1;
+    if (rho >= 108 && rho <= 111) return -1; // the dark division
+    int top = ramp_max(p, RING);
+    int band = int(hash3(rho / 2, 0, 31) % 5);
+    int v = top * (6 + band) / 10;
+    if (rho > 122) v = v * 2 / 3;
+    return v;
+}
+
+void paint_planet(Canvas& c, const Palette& p)
+{
+    int top = ramp_max(p, PLANET);
+    int rtop = ramp_max(p, RING);
+    // Light from the sunset: low, left and a little in front.
+    const int lx = -560, ly = 430, lz = 700;
+    for (int y = PL_Y - 40; y <= PL_Y + 40; ++y)
+        for (int x = PL_X - 72; x <= PL_X + 72; ++x) {
+            int dx = x - PL_X, dy = y - PL_Y;
+            int u = (dx * RING_C + dy * RING_S) / 16;   // 1/64 px
+            int w = (-dx * RING_S + dy * RING_C) / 16;
+            int64_t rr = int64_t(u) * u + int64_t(w) * w * 18; // squash to ellipse
+            int rho = int(isqrt(rr) / PL_R);                   // 1/64 radius
+            int ring = ring_at(p, rho);
+            bool in_disc = dx * dx + dy * dy <= PL_R * PL_R;
+            bool ring_front = ring >= 0 && w > 0;
+            if (in_disc && !ring_front) {
+                int64_t z2 = int64_t(PL_R * PL_R - dx * dx - dy * dy) * 256;
+                int z = int(isqrt(z2)); // 1/16 px
+                int lam = (dx * 16 * lx + dy * 16 * ly + z * lz) / (PL_R * 16);
+                lam = clampi(lam, 0, 1024);
+                // Cloud bands follow the ring plane, wobbling a little.
+                int lat = w / 64 + (value_noise(x, y, 14, 5, 41) - 512) / 200;
+                int stripe = int(hash3(lat / 3, 0, 43) % 9) - 4;
+                int v = 70 + lam * 930 / 1024;
+                v = v * (100 + stripe * 5) / 100;
+                // Shadow the ring casts on the disc, just above the ring front.
+                int shadow_rho = int(isqrt(int64_t(u + 320) * (u + 320) +
+                                           int64_t(w + 200) * (w + 200) * 18) / PL_R);
+                if (w < 0 && ring_at(p, shadow_rho) >= 0) v = v * 55 / 100;
+                put(c, x, y, PLANET, clampi(v * top / 1000, 0, top));
+            } else if (ring >= 0) {
+                bool behind_disc = in_disc;
+                if (behind_disc) continue;
+                int lit = clampi(512 - dx * 6, 200, 1024); // sun side is brighter
+                int v = ring * lit / 1024;
+                // The planet's shadow falls on the far right of the ring.
+                if (w < 0 && dx > PL_R / 2 && absi(dy) < PL_R) v = v / 3;
+                put(c, x, y, RING, clampi(v, 0, rtop));
+            }
+        }
+}
+
+void paint_moon(Canvas& c, const Palette& p, int cx, int cy, int r)
+{
+    int top = ramp_max(p, RING);
+    for (int y = cy - r; y <= cy + r; ++y)
+        for (int x = cx - r; x <= cx + r; ++x) {
+            int dx = x - cx, dy = y - cy;
+            if (dx * dx + dy * dy > r * r) continue;
+            // Crescent: lit where a disc shifted towards the sun does not cover.
+            int sx = dx - 2, sy = dy + 1;
+            bool dark = sx * sx + sy * sy < r * r;
+            put(c, x, y, RING, dark ? 16 : top - (dx + dy) * 8);
+        }
+}
+
+void paint_clouds(Canvas& c, const Palette& p)
+{
+    int top = ramp_max(p, CLOUD);
+    for (int y = 96; y < HORIZON; ++y)
+        for (int x = 0; x < W; ++x) {
+            // Long thin strata, thicker towards the horizon.
+            int win = maxi(0, 1024 - absi(y - 128) * 1024 / 30);
+            int d = fbm(x + y * 2, y, 70, 7, 53) - 560 + win / 6 - 170;
+            d = d * win / 1024;
+            if (d <= 0) continue;
+            int under = value_noise(x, y + 1, 70, 7, 53) > value_noise(x, y - 1, 70, 7, 53);
+            int dx = x - SUN_X;
+            int near_sun = maxi(0, 1024 - absi(dx) * 6);
+            int v = 300 + near_sun * 500 / 1024 + (y - 100) * 4 + (under ? 120 : 0) -
+                    clampi(d, 0, 120);
+            put(c, x, y, CLOUD, clampi(v * top / 1000, 0, top));
+        }
+}
+
+// A mountain range from a ridge line: rim-lit crest, darker body, mist low.
+void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>& ridge_y,
+                 int crest, int body, int mist, int seed)
+{
+    int top = ramp_max(p, id);
+    for (int x = 0; x < W; ++x) {
+        int ry = ridge_y[x];
+        int slope = ridge_y[mini(x + 2, W)] - ridge_y[maxi(x - 2, 0)];
+        int facing = x < SUN_X ? slope : -slope; // >0: faces the sunset
+        int sun = maxi(0, 1024 - absi(x - SUN_X) * 5);
+        for (int y = maxi(ry, 0); y <= HORIZON; ++y) {
+            int d = y - ry;
+            int v = body;
+            if (d < 2) v = crest + sun * 250 / 1024;
+            v += clampi(facing * 40, -120, 160);
+            v += (fbm(x * 2, y * 4 + x, 24, 60, seed) - 512) / 6; // gullies
+            int low = clampi((y - (HORIZON - 22)) * 1024 / 22, 0, 1024);
+            v += (mist - v) * low / 1024;
+            put(c, x, y, id, clampi(v * top / 1000, 0, top));
+        }
+    }
+}
+
+struct Tower {
+    int x0, x1, top, spire;
+};
+
+void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground)
+{
+    int top = ramp_max(p, NEAR);
+    int ltop = ramp_max(p, LIGHT);
+    // Left cliff: plateau, then a steep fall to the water.
+    for (int x = 0; x <= W; ++x) {
+        int y;
+        if (x < 78) y = 122 + x / 12;
+        else if (x < 116) y = 128 + (x - 78) * (x - 78) * 36 / (38 * 38);
+        else y = HORIZON + 1;
+        y += int(hash3(x / 3, 0, 61) % 3) - 1;
+        ground[x] = y;
+    }
+    // Right shore: a low rocky rise.
+    for (int x = 250; x <= W; ++x)
+        ground[x] = mini(ground[x], HORIZON - (x - 250) * (x - 250) / 240 -
+                                        int(hash3(x / 4, 1, 61) % 3));
+    for (int x = 0; x < W; ++x)
+        for (int y = ground[x]; y <= HORIZON; ++y) {
+            int d = y - ground[x];
+            int v = 300 - mini(d, 30) * 5;
+            if (d < 1) v = 560 + (x > 200 ? 0 : x * 2);
+            v += (value_noise(x, y * 3, 6, 18, 67) - 512) / 5; // cracked rock
+            put(c, x, y, NEAR, clampi(v * top / 1000, 0, top));
+        }
+
+    static const Tower towers[] = {
+        {6, 17, 96, 0},  {20, 40, 74, 56},  {43, 50, 88, 74},
+        {53, 66, 100, 0}, {69, 75, 92, 80}, {30, 62, 108, 0},
+    };
+    for (const Tower& t : towers) {
+        int base = 130;
+        for (int x = t.x0; x <= t.x1; ++x) {
+            for (int y = t.top; y < base; ++y) {
+                // Battlements on the wide tops.
+                if (y < t.top + 2 && t.x1 - t.x0 > 10 && ((x - t.x0) / 3) % 2 == 1) continue;
+                int v = 220;
+                if (x == t.x1) v = 520;      // rim light from the sunset side
+                else if (x == t.x0) v = 120;
+                put(c, x, y, NEAR, v * top / 1000);
+            }
+        }
+        if (t.spire > 0) {
+            int cx = (t.x0 + t.x1) / 2, h = t.top - t.spire;
+            for (int y = t.spire; y < t.top; ++y) {
+                int half = (y - t.spire) * ((t.x1 - t.x0) / 2 + 1) / h;
+                for (int x = cx - half; x <= cx + half; ++x)
+                    put(c, x, y, NEAR, (x >= cx + half - 0 && half > 0 ? 480 : 200) * top / 1000);
+            }
+            put(c, cx, t.spire - 1, NEAR, 600 * top / 1000);
+            put(c, cx, t.spire - 2, LIGHT, ltop); // beacon
+        }
+        // Lit windows, a few per floor.
+        for (int y = t.top + 5; y < base - 6; y += 6)
+            for (int x = t.x0 + 2; x + 1 < t.x1; x += 4)
+                if (rand_range(g, 0, 99) < 34) {
+                    int v = rand_range(g, 3, 7) * 16;
+                    put(c, x, y, LIGHT, v);
+                    put(c, x, y + 1, LIGHT, v - 32);
+                }
+    }
+}
+
+void paint_lake(Canvas& c, const Palette& p)
+{
+    int sky_top = ramp_max(p, SKY);
+    for (int y = HORIZON + 1; y < H; ++y) {
+        int depth = y - HORIZON;
+        int src = HORIZON - depth * 9 / 10;
+        int wobble = int(hash3(y, 0, 71) % 5) - 2;
+        wobble = wobble * mini(depth, 30) / 20;
+        for (int x = 0; x < W; ++x) {
+            int sx = clampi(x + wobble, 0, W - 1);
+            int sy = clampi(src, 0, HORIZON);
+            RampId r = RampId(c.ramp[sy][sx]);
+            int v = c.pos[sy][sx];
+            int keep = 840 - mini(depth, 60) * 4; // water darkens towards the viewer
+            if (r == LIGHT) keep = 1024;
+            v = v * keep / 1024;
+            // Glitter streaks where the sunset lights the ripples.
+            int sun = maxi(0, 60 - absi(x - SUN_X) * 60 / (20 + depth));
+            int ripple = int(hash3(x / (3 + depth / 8), y, 73) % 100);
+            if (sun > 0 && ripple < sun / 2) {
+                r = SKY;
+                v = sky_top * (850 + ripple) / 1000;
+            } else if (ripple < 4 && depth > 3 && r == SKY) {
+                v += 48; // faint light ripples on open water
+            }
+            put(c, x, y, r, v);
+        }
+    }
+}
+
+void paint_foreground(Canvas& c, const Palette& p, Rng& g)
+{
+    int top = ramp_max(p, NEAR);
+    // Near shore at the bottom, highest at the left corner.
+    std::vector<int> shore(W);
+    for (int x = 0; x < W; ++x) {
+        int y = 214 + (value_noise(x, 0, 40, 1, 81) - 512) / 90;
+        if (x < 70) y -= (70 - x) * (70 - x) / 160;
+        if (x > 270) y -= (x - 270) * (x - 270) / 220;
+        shore[x] = y;
+    }
+    for (int x = 0; x < W; ++x)
+        for (int y = shore[x]; y < H; ++y) {
+            int d = y - shore[x];
+            int v = d < 1 ? 420 : 180 - mini(d, 20) * 6;
+            v += (value_noise(x, y, 5, 3, 83) - 512) / 8;
+            put(c, x, y, NEAR, clampi(v * top / 1000, 0, top));
+        }
+    // Reeds: thin curved blades, rim-lit on the sunset side.
+    for (int i = 0; i < 46; ++i) {
+        int x0 = i < 24 ? rand_range(g, 0, 90) : rand_range(g, 246, W - 1);
+        int h = rand_range(g, 10, 34);
+        int lean = rand_range(g, -6, 6);
+        int y0 = shore[x0] + 2;
+        for (int k = 0; k < h; ++k) {
+            int x = x0 + lean * k * k / (h * h);
+            int y = y0 - k;
+            put(c, x, y, NEAR, (k > h - 3 ? 300 : 120) * top / 1000);
+            if (k > 2 && k < h - 2) put(c, x + (x0 < SUN_X ? 1 : -1), y, NEAR, 420 * top / 1000);
+        }
+        if (i % 5 == 0) // a cattail head
+            for (int k = 0; k < 4; ++k) put(c, x0 + lean, y0 - h - k, NEAR, 60 * top / 1000);
+    }
+}
+
+// ---------------------------------------------------------------- logo
+
+// Letter shapes in 1/4-pixel units on a 28x32 pixel cell: rounded-square
+// strokes, a sturdy sci-fi face.
+constexpr int LW = 28 * 4, LH = 32 * 4, LT = 8 * 4;
+
+bool in_rrect(int x, int y, int x0, int y0, int x1, int y1, int r)
+{
+    if (x < x0 || x >= x1 || y < y0 || y >= y1) return false;
+    int qx = maxi(maxi(x0 + r - x, x - (x1 - r)), 0);
+    int qy = maxi(maxi(y0 + r - y, y - (y1 - r)), 0);
+    return qx * qx + qy * qy <= r * r;
+}
+
+// Convex quad, corners clockwise on screen (y down).
+bool in_quad(int x, int y, const int q[8])
+{
+    for (int i = 0; i < 4; ++i) {
+        int ax = q[i * 2], ay = q[i * 2 + 1];
+        int bx = q[(i * 2 + 2) % 8], by = q[(i * 2 + 3) % 8];
+        int64_t cr = int64_t(bx - ax) * (y - ay) - int64_t(by - ay) * (x - ax);
+        if (cr < 0) return false;
+    }
+    return true;
+}
+
+bool ring_shape(int x, int y, int y1)
+{
+    return in_rrect(x, y, 0, 0, LW, y1, 44) && !in_rrect(x, y, LT, LT, LW - LT, y1 - LT, 12);
+}
+
+bool in_letter(char ch, int x, int y)
+{
+    switch (ch) {
+    case 'O':
+        return ring_shape(x, y, LH);
+    case 'Q': {
+        static const int tail[8] = {LW - 60, LH - 50, LW - 28, LH - 50, LW + 12, LH + 8, LW - 20, LH + 8};
+        return ring_shape(x, y, LH) || in_quad(x, y, tail);
+    }
+    case 'U':
+        return in_rrect(x, y, 0, -64, LW, LH, 44) && !in_rrect(x, y, LT, -64, LW - LT, LH - LT, 12);
+    case 'A':
+        return (in_rrect(x, y, 0, 0, LW, LH + 64, 44) &&
+                !in_rrect(x, y, LT, LT, LW - LT, LH + 64, 12)) ||
+               (x >= LT && x < LW - LT && y >= 72 && y < 72 + 28 && y < LH);
+    case 'R': {
+        static const int leg[8] = {48, 68, 80, 68, LW, LH, LW - 34, LH};
+        bool bowl = ring_shape(x, y, 76);
+        bool stem = x >= 0 && x < LT && y >= 0 && y < LH;
+        return bowl || stem || (in_quad(x, y, leg) && y >= 60);
+    }
+    case 'V': {
+        static const int left[8] = {0, 0, LT + 4, 0, LW / 2 + 16, LH, LW / 2 - 16, LH};
+        static const int right[8] = {LW - LT - 4, 0, LW, 0, LW / 2 + 16, LH, LW / 2 - 16, LH};
+        return y < LH && (in_quad(x, y, left) || in_quad(x, y, right));
+    }
+    case 'N': {
+        static const int diag[8] = {0, 0, LT + 6, 0, LW, LH, LW - LT - 6, LH};
+        bool stems = y >= 0 && y < LH && ((x >= 0 && x < LT) || (x >= LW - LT && x < LW));
+        return stems || in_quad(x, y, diag);
+    }
+    default:
+        return false;
+    }
+}
+
+void paint_logo(Canvas& c, const Palette& p)
+{
+    const char* name = "QUORVAN";
+    const int n = int(strlen(name));
+    const int gap = 6, cell = 28;
+    const int total = n * cell + (n - 1) * gap;
+    const int ox = (W - total) / 2, oy = 6;
+    static bool mask[H][W];
+    memset(mask, 0, sizeof(mask));
+    for (int i = 0; i < n; ++i) {
+        int lx = ox + i * (cell + gap);
+        for (int y = oy - 2; y < oy + 36; ++y)
+            for (int x = lx - 2; x < lx + cell + 4; ++x) {
+                int hits = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        hits += in_letter(name[i], (x - lx) * 4 + sx, (y - oy) * 4 + sy);
+                if (hits >= 8 && x >= 0 && x < W && y >= 0 && y < H) mask[y][x] = true;
+            }
+    }
+    auto at = [](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && mask[y][x]; };
+    int ink_top = ramp_max(p, INK);
+    // Drop shadow, then a two-pixel dark outline.
+    for (int y = 0; y < BAND_TOP; ++y)
+        for (int x = 0; x < W; ++x) {
+            bool shadow = false, outline = false;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    if (absi(dx) + absi(dy) > 3) continue;
+                    if (at(x - dx, y - dy)) outline = true;
+                    if (at(x - dx - 3, y - dy - 3)) shadow = true;
+                }
+            if (outline) put(c, x, y, INK, at(x, y) ? 0 : 16);
+            else if (shadow) put(c, x, y, INK, 0);
+        }
+    // Metal: pale top, a hard dark band just under the middle, bright below,
+    // with a bevel light on upper edges and shade on lower ones.
+    int gtop = ramp_max(p, GOLD);
+    for (int y = 0; y < BAND_TOP; ++y)
+        for (int x = 0; x < W; ++x) {
+            if (!at(x, y)) continue;
+            int t = (y - oy) * 1000 / 32;
+            int v;
+            if (t < 520) v = 1000 - t * 520 / 520;             // 1000 -> 480
+            else v = 180 + (t - 520) * 700 / 480;              // 180 -> 880
+            if (!at(x, y - 1) || !at(x - 1, y)) v += 220;
+            if (!at(x, y + 1) || !at(x + 1, y)) v -= 260;
+            v = clampi(v, 0, 1000) * gtop / 1000;
+            put(c, x, y, GOLD, v / 16 * 16);
+        }
+    // Glint on the first letter's top-left shoulder.
+    int gx = ox + 5, gy = oy + 2;
+    put(c, gx, gy, GOLD, gtop);
+    for (int k = 1; k <= 4; ++k) {
+        int v = mini(gtop, gtop - k * 16 + 16);
+        put(c, gx - k, gy, GOLD, v);
+        put(c, gx + k, gy, GOLD, v);
+        if (gy - k >= 0) put(c, gx, gy - k, GOLD, v);
+        put(c, gx, gy + k, GOLD, v);
+    }
+    (void)ink_top;
+}
+
+// ---------------------------------------------------------------- output
+
+void put16(std::vector<uint8_t>& b, int v)
+{
+    b.push_back(uint8_t(v & 255));
+    b.push_back(uint8_t((v >> 8) & 255));
+}
+
+void put32(std::vector<uint8_t>& b, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t((v >> (8 * i)) & 255));
+}
+
+std::vector<uint8_t> encode_bmp(const Palette& p, const std::vector<uint8_t>& idx)
+{
+    const uint32_t offset = 14 + 40 + 256 * 4;
+    const uint32_t size = offset + W * H;
+    std::vector<uint8_t> b;
+    b.reserve(size);
+    b.push_back('B');
+    b.push_back('M');
+    put32(b, size);
+    put32(b, 0);
+    put32(b, offset);
+    put32(b, 40);
+    put32(b, W);
+    put32(b, H); // positive: rows bottom-up
+    put16(b, 1);
+    put16(b, 8);
+    put32(b, 0);
+    put32(b, W * H);
+    put32(b, 2835);
+    put32(b, 2835);
+    put32(b, 256);
+    put32(b, 0);
+    for (int i = 0; i < 256; ++i) {
+        b.push_back(uint8_t(p.col[i].b));
+        b.push_back(uint8_t(p.col[i].g));
+        b.push_back(uint8_t(p.col[i].r));
+        b.push_back(0);
+    }
+    for (int y = H - 1; y >= 0; --y)
+        for (int x = 0; x < W; ++x) b.push_back(idx[y * W + x]);
+    return b;
+}
+
+// Returns the number of band pixels whose colour would vanish when dimmed.
+int count_unsafe_band_pixels(const Palette& p, const std::vector<uint8_t>& idx, int& first)
+{
+    int bad = 0;
+    first = -1;
+    for (int y = BAND_TOP; y <= BAND_BOTTOM; ++y)
+        for (int x = 0; x < W; ++x)
+            if (dims_to_key(p.col[idx[y * W + x]])) {
+                if (first < 0) first = y * W + x;
+                ++bad;
+            }
+    return bad;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s OUT.bmp\n", argv[0]);
+        return 2;
+    }
+    Palette pal = make_palette();
+    if (pal.used > 256) {
+        fprintf(stderr, "gen_background: palette needs %d entries\n", pal.used);
+        return 1;
+    }
+    static Canvas canvas;
+    Rng rng{0x51A7C0DEu};
+
+    paint_sky(canvas, pal);
+    paint_stars(canvas, pal, rng);
+    paint_moon(canvas, pal, 58, 66, 6);
+    paint_planet(canvas, pal);
+    paint_clouds(canvas, pal);
+    std::vector<int> far = ridge(rng, 128, 20, 56);
+    paint_range(canvas, pal, FAR, far, 760, 520, 820, 91);
+    std::vector<int> mid = ridge(rng, 146, 16, 60);
+    paint_range(canvas, pal, MID, mid, 700, 300, 700, 93);
+    std::vector<int> ground(W + 1, HORIZON + 1);
+    paint_citadel(canvas, pal, rng, ground);
+    paint_lake(canvas, pal);
+    paint_foreground(canvas, pal, rng);
+    paint_logo(canvas, pal);
+
+    std::vector<uint8_t> idx = quantise(canvas, pal);
+    int first = -1;
+    int bad = count_unsafe_band_pixels(pal, idx, first);
+    if (bad > 0) {
+        const Rgb& c = pal.col[idx[first]];
+        fprintf(stderr,
+                "gen_background: %d pixels in rows %d..%d dim to the colour key "
+                "(first at %d,%d: palette %d = %d,%d,%d)\n",
+                bad, BAND_TOP, BAND_BOTTOM, first % W, first / W, idx[first], c.r, c.g, c.b);
+        return 1;
+    }
+
+    std::vector<uint8_t> bmp = encode_bmp(pal, idx);
+    FILE* f = fopen(argv[1], "wb");
+    if (!f) {
+        perror(argv[1]);
+        return 1;
+    }
+    bool ok = fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
+    ok = (fclose(f) == 0) && ok;
+    if (!ok) {
+        fprintf(stderr, "gen_background: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
