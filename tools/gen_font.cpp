@@ -1,0 +1,446 @@
+// gen_font: writes the intro's scroller font strip, a 4-bit BMP of 59 cells
+// (20x20 each) for character codes 32..90. Glyph bodies are magenta (1) with
+// a red (2) outline; everything else is black (0), which the intro draws as
+// transparent. Shapes come from DejaVu Sans Bold rendered with FreeType.
+//
+// Usage: gen_font OUT.bmp      (same bytes on every run)
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kCell = 20;
+const int kFirst = 32;
+const int kLast = 90;
+const int kCount = kLast - kFirst + 1;
+const int kStripW = kCell * kCount;  // 1180
+
+const uint8_t kBlack = 0;
+const uint8_t kBody = 1;
+const uint8_t kEdge = 2;
+
+// Outlined capitals span rows 0..17, leaving two rows below the baseline
+// outline for descenders (Q, J, comma, parentheses).
+const int kCapBody = 16;      // cap height of the body, pixels
+const int kBaselineRow = 17;  // first row below the body's baseline
+const int kOutline = 1;       // outline thickness, pixels
+// The bold face is thinned (in 1/64 px) so that counters stay open once the
+// outline is drawn around the body.
+const int kThin64 = 64;
+// Cap height before thinning, 1/64 px.
+const FT_Pos kCap64 = kCapBody * 64 + kThin64;
+const int kMaxInkW = kCell - 2;  // one black column each side
+
+const char* const kFontPaths[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
+
+struct Grid {
+    int w = 0, h = 0;
+    std::vector<uint8_t> v;
+    Grid(int w_, int h_) : w(w_), h(h_), v(size_t(w_) * h_, 0) {}
+    uint8_t at(int x, int y) const {
+        return (x < 0 || y < 0 || x >= w || y >= h) ? 0 : v[size_t(y) * w + x];
+    }
+    void set(int x, int y, uint8_t c) {
+        if (x >= 0 && y >= 0 && x < w && y < h) v[size_t(y) * w + x] = c;
+    }
+};
+
+// Working canvas for one glyph: wider and taller than a cell so nothing is
+// lost before we measure and place it.
+const int kCanvas = 40;
+const int kCanvasBase = 28;  // baseline row inside the canvas
+const int kCanvasOrigin = 10;  // pen x inside the canvas
+
+struct Render {
+    Grid cover{kCanvas, kCanvas};  // 0..255 anti-aliased coverage
+};
+
+// Extra horizontal thinning (1/64 px) for glyphs whose strokes crowd
+// together once squeezed to fit the cell.
+int extra_thin_x(int code) {
+    switch (code) {
+        case 'W': return 32;
+        default: return 0;
+    }
+}
+
+// Symbols that reach far above the caps and below the baseline: shortening
+// only their ends would leave stubs, so they are scaled as a whole instead.
+bool scale_to_band(int code) { return code == '$'; }
+
+// Scales an outline uniformly (about the origin) to the height the cell
+// allows and centres it in that band: before thinning, from two pixels
+// below the baseline to one pixel above the cap height.
+void fit_band(FT_Outline& o) {
+    const FT_Pos lo = -2 * 64, hi = kCap64 + 64;
+    FT_BBox b;
+    FT_Outline_Get_CBox(&o, &b);
+    if (b.yMax <= b.yMin) return;
+    const double s = std::min(1.0, double(hi - lo) / double(b.yMax - b.yMin));
+    FT_Matrix m;
+    m.xx = m.yy = FT_Fixed(std::lround(s * 65536.0));
+    m.xy = m.yx = 0;
+    FT_Outline_Transform(&o, &m);
+    FT_Outline_Get_CBox(&o, &b);
+    FT_Outline_Translate(&o, 0, (lo + hi) / 2 - (b.yMin + b.yMax) / 2);
+}
+
+// Renders one character's coverage: narrowed by xscale, with the parts
+// below the baseline and above the cap height shortened by squeeze so tall
+// glyphs fit the cell without changing their capital part, then thinned by
+// kThin64 and shifted right by shift64 (1/64 px).
+bool render_cover(FT_Face face, int code, double xscale, double squeeze,
+                  int shift64, Grid& out) {
+    const int thin_x = kThin64 + extra_thin_x(code);
+    if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
+        return false;
+    FT_GlyphSlot slot = face->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+    FT_Matrix m;
+    m.xx = FT_Fixed(std::lround(xscale * 65536.0));
+    m.xy = 0;
+    m.yx = 0;
+    m.yy = 0x10000;
+    FT_Outline_Transform(&slot->outline, &m);
+    FT_Outline& o = slot->outline;
+    if (scale_to_band(code)) fit_band(o);
+    for (int i = 0; i < o.n_points; ++i) {
+        FT_Pos& y = o.points[i].y;
+        if (y < 0) y = FT_Pos(std::lround(y * squeeze));
+        if (y > kCap64) y = kCap64 + FT_Pos(std::lround((y - kCap64) * squeeze));
+    }
+    // FreeType's emboldening keeps the bottom edge in place, so the
+    // baseline survives thinning and only the top comes down.
+    if (FT_Outline_EmboldenXY(&slot->outline, -thin_x, -kThin64)) return false;
+    FT_Outline_Translate(&slot->outline, shift64, 0);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return false;
+    const FT_Bitmap& bm = slot->bitmap;
+    out = Grid(kCanvas, kCanvas);
+    int x0 = kCanvasOrigin + slot->bitmap_left;
+    int y0 = kCanvasBase - slot->bitmap_top;
+    for (unsigned y = 0; y < bm.rows; ++y)
+        for (unsigned x = 0; x < bm.width; ++x)
+            out.set(x0 + int(x), y0 + int(y), bm.buffer[y * bm.pitch + x]);
+    return true;
+}
+
+// Body from coverage, then a square outline of kOutline pixels around it.
+Grid shade(const Grid& cover, int threshold) {
+    Grid g(cover.w, cover.h);
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x)
+            if (cover.at(x, y) >= threshold) g.set(x, y, kBody);
+    Grid out = g;
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+            if (g.at(x, y) == kBody) continue;
+            bool near = false;
+            for (int dy = -kOutline; dy <= kOutline && !near; ++dy)
+                for (int dx = -kOutline; dx <= kOutline && !near; ++dx)
+                    near = g.at(x + dx, y + dy) == kBody;
+            if (near) out.set(x, y, kEdge);
+        }
+    return out;
+}
+
+struct Box {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1;  // inclusive
+    bool empty() const { return x1 < x0; }
+    int width() const { return empty() ? 0 : x1 - x0 + 1; }
+};
+
+Box ink_box(const Grid& g) {
+    Box b;
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x)
+            if (g.at(x, y) != kBlack) {
+                if (x < b.x0) b.x0 = x;
+                if (x > b.x1) b.x1 = x;
+                if (y < b.y0) b.y0 = y;
+                if (y > b.y1) b.y1 = y;
+            }
+    return b;
+}
+
+// How far a coverage map is from pure black/white; lower means stems and
+// bars land on pixel boundaries and threshold cleanly.
+long blur_score(const Grid& cover) {
+    long s = 0;
+    for (uint8_t c : cover.v) s += c < 128 ? c : 255 - c;
+    return s;
+}
+
+// Black regions not reachable from the canvas border, i.e. open counters.
+int open_holes(const Grid& g) {
+    Grid seen(g.w, g.h);
+    std::vector<int> stack;
+    int holes = 0;
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x) {
+            if (g.at(x, y) != kBlack || seen.at(x, y)) continue;
+            bool border = false;
+            stack.assign(1, y * g.w + x);
+            seen.set(x, y, 1);
+            while (!stack.empty()) {
+                int p = stack.back();
+                stack.pop_back();
+                int px = p % g.w, py = p / g.w;
+                if (px == 0 || py == 0 || px == g.w - 1 || py == g.h - 1)
+                    border = true;
+                const int nx[4] = {px - 1, px + 1, px, px};
+                const int ny[4] = {py, py, py - 1, py + 1};
+                for (int i = 0; i < 4; ++i) {
+                    if (nx[i] < 0 || ny[i] < 0 || nx[i] >= g.w || ny[i] >= g.h)
+                        continue;
+                    if (g.at(nx[i], ny[i]) != kBlack || seen.at(nx[i], ny[i]))
+                        continue;
+                    seen.set(nx[i], ny[i], 1);
+                    stack.push_back(ny[i] * g.w + nx[i]);
+                }
+            }
+            if (!border) ++holes;
+        }
+    return holes;
+}
+
+// Counters the shape has in the font; thresholding must not close them.
+int expected_holes(int code) {
+    switch (code) {
+        case 'A': case 'D': case 'O': case 'P': case 'Q': case 'R':
+        case '0': case '4': case '6': case '9': case '@':
+            return 1;
+        case 'B': case '8': case '%':
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+// The font's '@' has too many nested strokes for 20 px, so it is drawn by
+// hand: a ring with a one-storey 'a' inside, body only ('#'); the outline
+// is added like for every other glyph. Bottom row sits on the baseline.
+const char* const kAtBody[] = {
+    "....######....",
+    "..##########..",
+    ".###......###.",
+    "##....####..##",
+    "##..#######.##",
+    "##.###...##.##",
+    "##.##....##.##",
+    "##.##....##.##",
+    "##.##....##.##",
+    "##.##....##.##",
+    "##.###...##.##",
+    "##..##########",
+    "##...####.####",
+    ".###..........",
+    "..##########..",
+    "....#######...",
+};
+
+struct Glyph {
+    Grid shaded{kCanvas, kCanvas};
+    Box box;
+};
+
+// Builds a glyph from a hand-drawn body, bottom row on the baseline.
+Glyph hand_glyph(const char* const* rows, int n) {
+    Grid cover(kCanvas, kCanvas);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; rows[y][x]; ++x)
+            if (rows[y][x] == '#')
+                cover.set(kCanvasOrigin + x, kCanvasBase - n + y, 255);
+    Glyph g;
+    g.shaded = shade(cover, 128);
+    g.box = ink_box(g.shaded);
+    return g;
+}
+
+// The canvas rows a glyph may occupy so that it lands inside its cell.
+const int kTopRow = kCanvasBase - kBaselineRow;
+const int kBottomRow = kTopRow + kCell - 1;
+
+// Picks squeeze, sub-pixel shift and threshold for one character: the
+// least squeeze that fits the cell, the crispest shift, and the lowest
+// threshold that keeps every counter open.
+bool make_glyph(FT_Face face, int code, Glyph& out, std::string& err) {
+    if (code == '@') {
+        out = hand_glyph(kAtBody, int(sizeof kAtBody / sizeof kAtBody[0]));
+        return true;
+    }
+    const int want_holes = expected_holes(code);
+    for (double xscale = 1.0; xscale >= 0.55; xscale -= 0.025)
+    for (double squeeze = 1.0; squeeze >= 0.3; squeeze -= 0.05) {
+        bool found = false;
+        long best_blur = 0;
+        Glyph best;
+        for (int shift = 0; shift < 64; shift += 8) {
+            Grid cover(kCanvas, kCanvas);
+            if (!render_cover(face, code, xscale, squeeze, shift, cover)) {
+                err = "cannot render character " + std::to_string(code);
+                return false;
+            }
+            long blur = blur_score(cover);
+            for (int t = 112; t <= 200; t += 8) {
+                Grid g = shade(cover, t);
+                Box b = ink_box(g);
+                if (b.width() > kMaxInkW || b.y0 < kTopRow || b.y1 > kBottomRow)
+                    break;
+                if (open_holes(g) < want_holes) continue;
+                if (!found || blur < best_blur) {
+                    found = true;
+                    best_blur = blur;
+                    best.shaded = g;
+                    best.box = b;
+                }
+                break;
+            }
+        }
+        if (found) {
+            out = best;
+            return true;
+        }
+    }
+    err = "character " + std::to_string(code) + " does not fit its cell";
+    return false;
+}
+
+// Copies a shaded glyph into its strip cell: centred horizontally on its
+// ink, baseline on kBaselineRow.
+bool place(const Glyph& gl, int cell, Grid& strip, std::string& err) {
+    const Box& b = gl.box;
+    int left = (kCell - b.width()) / 2;
+    int dx = cell * kCell + left - b.x0;
+    int dy = kBaselineRow - kCanvasBase;
+    if (b.y0 + dy < 0 || b.y1 + dy >= kCell) {
+        err = "character " + std::to_string(kFirst + cell) +
+              " is taller than its cell";
+        return false;
+    }
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x)
+            strip.set(x + dx, y + dy, gl.shaded.at(x, y));
+    return true;
+}
+
+void put16(std::vector<uint8_t>& o, unsigned v) {
+    o.push_back(uint8_t(v));
+    o.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& o, uint32_t v) {
+    put16(o, v & 0xffff);
+    put16(o, v >> 16);
+}
+
+std::vector<uint8_t> encode_bmp(const Grid& strip) {
+    const int row_bytes = ((strip.w + 1) / 2 + 3) / 4 * 4;
+    const uint32_t image = uint32_t(row_bytes) * strip.h;
+    const uint32_t offset = 14 + 40 + 16 * 4;
+    std::vector<uint8_t> o;
+    o.push_back('B');
+    o.push_back('M');
+    put32(o, offset + image);
+    put32(o, 0);
+    put32(o, offset);
+    put32(o, 40);
+    put32(o, uint32_t(strip.w));
+    put32(o, uint32_t(strip.h));
+    put16(o, 1);
+    put16(o, 4);
+    put32(o, 0);
+    put32(o, image);
+    put32(o, 2835);
+    put32(o, 2835);
+    put32(o, 16);
+    put32(o, 0);
+    const uint8_t pal[3][3] = {{0, 0, 0}, {255, 0, 255}, {255, 0, 0}};
+    for (int i = 0; i < 16; ++i) {
+        uint8_t r = i < 3 ? pal[i][0] : 0, g = i < 3 ? pal[i][1] : 0,
+                b = i < 3 ? pal[i][2] : 0;
+        o.push_back(b);
+        o.push_back(g);
+        o.push_back(r);
+        o.push_back(0);
+    }
+    for (int y = strip.h - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(size_t(row_bytes), 0);
+        for (int x = 0; x < strip.w; ++x)
+            row[size_t(x / 2)] |= uint8_t(strip.at(x, y) << (x % 2 ? 0 : 4));
+        o.insert(o.end(), row.begin(), row.end());
+    }
+    return o;
+}
+
+bool write_file(const char* path, const std::vector<uint8_t>& data) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// Sets the size (in 1/64 px) so the font's cap height, measured on 'H', is
+// exactly kCapBody pixels, keeping flat tops and bottoms on pixel edges.
+bool size_for_caps(FT_Face face) {
+    if (FT_Load_Char(face, 'H', FT_LOAD_NO_SCALE)) return false;
+    const FT_Pos cap_units = face->glyph->metrics.height;
+    if (cap_units <= 0) return false;
+    FT_F26Dot6 ppem64 = FT_F26Dot6(
+        std::lround(double(kCap64) * face->units_per_EM / double(cap_units)));
+    return FT_Set_Char_Size(face, 0, ppem64, 72, 72) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUT.bmp\n", argv[0]);
+        return 2;
+    }
+    FT_Library lib;
+    if (FT_Init_FreeType(&lib)) {
+        std::fprintf(stderr, "gen_font: cannot start FreeType\n");
+        return 1;
+    }
+    FT_Face face = nullptr;
+    for (const char* p : kFontPaths)
+        if (FT_New_Face(lib, p, 0, &face) == 0) break;
+    if (!face) {
+        std::fprintf(stderr,
+                     "gen_font: DejaVu Sans Bold not found (install "
+                     "fonts-dejavu-core)\n");
+        return 1;
+    }
+    if (!size_for_caps(face)) {
+        std::fprintf(stderr, "gen_font: cannot size the font\n");
+        return 1;
+    }
+    Grid strip(kStripW, kCell);
+    std::string err;
+    for (int code = kFirst + 1; code <= kLast; ++code) {
+        Glyph gl;
+        if (!make_glyph(face, code, gl, err) ||
+            !place(gl, code - kFirst, strip, err)) {
+            std::fprintf(stderr, "gen_font: %s\n", err.c_str());
+            return 1;
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(lib);
+    if (!write_file(argv[1], encode_bmp(strip))) {
+        std::fprintf(stderr, "gen_font: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
