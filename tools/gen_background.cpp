@@ -107,14 +107,17 @@ int fbm(int x, int y, int sx, int sy, int seed)
     return n / 7;
 }
 
-// Midpoint-displacement ridge line, heights in pixels for x = 0..W.
-std::vector<int> ridge(Rng& g, int base, int amp, int rough_pct)
+// Ridge line in pixels for x = 0..W: a drawn profile through key points,
+// roughened by midpoint displacement so the crests look weathered.
+struct Peak {
+    int x, y;
+};
+
+std::vector<int> ridge(Rng& g, const Peak* keys, int nkeys, int detail, int rough_pct)
 {
     const int n = 512;
     std::vector<int> h(n + 1, 0);
-    h[0] = base * 16 + rand_range(g, -amp, amp) * 8;
-    h[n] = base * 16 + rand_range(g, -amp, amp) * 8;
-    int disp = amp * 16;
+    int disp = detail * 16;
     for (int step = n; step > 1; step /= 2) {
         for (int i = 0; i + step <= n; i += step) {
             int mid = i + step / 2;
@@ -123,7 +126,14 @@ std::vector<int> ridge(Rng& g, int base, int amp, int rough_pct)
         disp = disp * rough_pct / 100;
     }
     std::vector<int> out(W + 1);
-    for (int x = 0; x <= W; ++x) out[x] = h[x] / 16;
+    int k = 0;
+    for (int x = 0; x <= W; ++x) {
+        while (k < nkeys - 2 && x > keys[k + 1].x) ++k;
+        const Peak& a = keys[k];
+        const Peak& b = keys[k + 1];
+        int base = a.y + (b.y - a.y) * (x - a.x) / maxi(b.x - a.x, 1);
+        out[x] = base + h[x] / 16;
+    }
     return out;
 }
 
@@ -191,8 +201,8 @@ Palette make_palette()
          {1000, {226, 170, 176}});
     RAMP(p, MID, 16, {0, {30, 28, 78}}, {400, {52, 42, 106}}, {750, {88, 62, 134}},
          {1000, {150, 98, 156}});
-    RAMP(p, NEAR, 18, {0, {12, 10, 42}}, {400, {24, 20, 62}}, {750, {46, 36, 90}},
-         {1000, {104, 70, 124}});
+    RAMP(p, NEAR, 18, {0, {12, 10, 42}}, {300, {22, 18, 58}}, {600, {44, 34, 88}},
+         {850, {96, 62, 126}}, {1000, {178, 108, 138}});
     RAMP(p, LIGHT, 8, {0, {140, 70, 50}}, {500, {246, 168, 64}}, {1000, {255, 246, 190}});
     // Logo metal: pale gold on top, a dark bronze "horizon", bright gold below.
     RAMP(p, GOLD, 24, {0, {56, 22, 10}}, {250, {130, 62, 20}}, {500, {214, 132, 36}},
@@ -279,11 +289,11 @@ void paint_sky(Canvas& c, const Palette& p)
         for (int x = 0; x < W; ++x) {
             int v = sky_pos(p, x, y);
             // A faint nebula drifting diagonally through the upper sky.
-            int along = (x * 3 - y * 5);
-            int band = maxi(0, 260 - absi(along - 380 + (fbm(x, y, 90, 90, 7) - 512) / 2));
-            int cloud = maxi(0, fbm(x, y, 48, 30, 11) - 420);
-            int neb = band * cloud / 260 * (1024 - clampi(y * 1024 / 150, 0, 1024)) / 1024;
-            v += neb * 16 * 14 / 600;
+            int along = x * 2 + y * 5 - 440 + (fbm(x, y, 90, 90, 7) - 512) / 2;
+            int band = maxi(0, 300 - absi(along));
+            int cloud = maxi(0, fbm(x, y, 40, 26, 11) - 380);
+            int neb = band * cloud / 300 * (1024 - clampi(y * 1024 / 140, 0, 1024)) / 1024;
+            v += neb * 16 * 26 / 400;
             put(c, x, y, SKY, clampi(v, 0, top));
         }
 }
@@ -406,9 +416,14 @@ void paint_clouds(Canvas& c, const Palette& p)
         }
 }
 
-// A mountain range from a ridge line: rim-lit crest, darker body, mist low.
+// A mountain range from a ridge line: rim-lit crest, snow on the high
+// peaks catching the last light, gullies down the flanks, mist at the foot.
+struct RangeLook {
+    int crest, body, mist, snow_line, seed;
+};
+
 void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>& ridge_y,
-                 int crest, int body, int mist, int seed)
+                 const RangeLook& look)
 {
     int top = ramp_max(p, id);
     for (int x = 0; x < W; ++x) {
@@ -416,14 +431,22 @@ void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>&
         int slope = ridge_y[mini(x + 2, W)] - ridge_y[maxi(x - 2, 0)];
         int facing = x < SUN_X ? slope : -slope; // >0: faces the sunset
         int sun = maxi(0, 1024 - absi(x - SUN_X) * 5);
+        int snow = look.snow_line - ry;
+        snow = snow > 0 ? snow * 2 / 3 + int(hash3(x / 2, 0, look.seed) % 3) : 0;
         for (int y = maxi(ry, 0); y <= HORIZON; ++y) {
             int d = y - ry;
-            int v = body;
-            if (d < 2) v = crest + sun * 250 / 1024;
-            v += clampi(facing * 40, -120, 160);
-            v += (fbm(x * 2, y * 4 + x, 24, 60, seed) - 512) / 6; // gullies
+            // Flank shading: the slope of the crest measured over a width
+            // that grows with depth, so big faces split under big peaks.
+            int k = 2 + d / 2;
+            int s2 = (ridge_y[mini(x + k, W)] - ridge_y[maxi(x - k, 0)]) * 16 / k;
+            int f2 = x < SUN_X ? s2 : -s2;
+            int v = look.body + clampi(f2 * 14, -220, 260);
+            v += (fbm(x * 3, y * 2, 30, 40, look.seed) - 512) / 10; // weathering
+            if (d < snow) v = facing >= 0 ? 960 : 720;
+            else if (d < 2 && facing > 0) v = look.crest + sun * 250 / 1024;
+            else if (d < 1) v = (v + look.crest) / 2;
             int low = clampi((y - (HORIZON - 22)) * 1024 / 22, 0, 1024);
-            v += (mist - v) * low / 1024;
+            v += (look.mist - v) * low / 1024;
             put(c, x, y, id, clampi(v * top / 1000, 0, top));
         }
     }
@@ -456,8 +479,39 @@ void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground
             int v = 300 - mini(d, 30) * 5;
             if (d < 1) v = 560 + (x > 200 ? 0 : x * 2);
             v += (value_noise(x, y * 3, 6, 18, 67) - 512) / 5; // cracked rock
+            // Ledges of layered rock, catching light on their upper lip.
+            int layer = y + (value_noise(x, 0, 20, 1, 69) - 512) / 128;
+            if (x < 130 && d > 2) {
+                if (layer % 7 == 0) v += 200;
+                else if (layer % 7 == 1) v -= 60;
+            }
+            // The cliff face turned to the sunset is rim-lit.
+            if (x < 130 && ground[x + 1] > y) v = 860;
+            else if (x < 130 && ground[mini(x + 3, W)] > y) v = 600;
             put(c, x, y, NEAR, clampi(v * top / 1000, 0, top));
         }
+    // A lantern-lit stair winding down the cliff to a jetty.
+    static const Peak stair[] = {{62, 131}, {88, 139}, {70, 147}, {100, 154}, {110, 163}};
+    for (int i = 0; i + 1 < 5; ++i) {
+        const Peak& a = stair[i];
+        const Peak& b = stair[i + 1];
+        int steps = maxi(absi(b.x - a.x), absi(b.y - a.y));
+        for (int k = 0; k <= steps; ++k) {
+            int x = a.x + (b.x - a.x) * k / steps, y = a.y + (b.y - a.y) * k / steps;
+            if (x < W && ground[x] <= y) put(c, x, y, NEAR, 460 * top / 1000);
+            if (k % 12 == 6) {
+                put(c, x, y - 1, LIGHT, ltop);
+                put(c, x, y - 2, LIGHT, ltop - 48);
+            }
+        }
+    }
+    for (int x = 104; x <= 134; ++x) {
+        put(c, x, HORIZON - 1, NEAR, 420 * top / 1000);
+        put(c, x, HORIZON, NEAR, 160 * top / 1000);
+        if (x % 6 == 2) put(c, x, HORIZON + 1, NEAR, 120 * top / 1000);
+    }
+    put(c, 134, HORIZON - 2, NEAR, 200 * top / 1000);
+    put(c, 134, HORIZON - 3, LIGHT, ltop);
 
     static const Tower towers[] = {
         {6, 17, 96, 0},  {20, 40, 74, 56},  {43, 50, 88, 74},
@@ -469,9 +523,10 @@ void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground
             for (int y = t.top; y < base; ++y) {
                 // Battlements on the wide tops.
                 if (y < t.top + 2 && t.x1 - t.x0 > 10 && ((x - t.x0) / 3) % 2 == 1) continue;
-                int v = 220;
-                if (x == t.x1) v = 520;      // rim light from the sunset side
-                else if (x == t.x0) v = 120;
+                int v = 240;
+                if (x == t.x1) v = 820;      // rim light from the sunset side
+                else if (x == t.x1 - 1) v = 520;
+                else if (x == t.x0) v = 140;
                 put(c, x, y, NEAR, v * top / 1000);
             }
         }
@@ -480,7 +535,7 @@ void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground
             for (int y = t.spire; y < t.top; ++y) {
                 int half = (y - t.spire) * ((t.x1 - t.x0) / 2 + 1) / h;
                 for (int x = cx - half; x <= cx + half; ++x)
-                    put(c, x, y, NEAR, (x >= cx + half - 0 && half > 0 ? 480 : 200) * top / 1000);
+                    put(c, x, y, NEAR, (x == cx + half && half > 0 ? 760 : 220) * top / 1000);
             }
             put(c, cx, t.spire - 1, NEAR, 600 * top / 1000);
             put(c, cx, t.spire - 2, LIGHT, ltop); // beacon
@@ -509,7 +564,7 @@ void paint_lake(Canvas& c, const Palette& p)
             int sy = clampi(src, 0, HORIZON);
             RampId r = RampId(c.ramp[sy][sx]);
             int v = c.pos[sy][sx];
-            int keep = 840 - mini(depth, 60) * 4; // water darkens towards the viewer
+            int keep = 780 - mini(depth, 60) * 4; // water darkens towards the viewer
             if (r == LIGHT) keep = 1024;
             v = v * keep / 1024;
             // Glitter streaks where the sunset lights the ripples.
@@ -518,9 +573,11 @@ void paint_lake(Canvas& c, const Palette& p)
             if (sun > 0 && ripple < sun / 2) {
                 r = SKY;
                 v = sky_top * (850 + ripple) / 1000;
-            } else if (ripple < 4 && depth > 3 && r == SKY) {
-                v += 48; // faint light ripples on open water
+            } else if (ripple < 7 && depth > 2) {
+                v += r == SKY ? 48 : 80; // faint light ripples on open water
             }
+            if (depth == 1) v = v * 3 / 4 + ramp_max(p, r) / 5; // the waterline
+            if (depth == 2) v = v * 7 / 8;
             put(c, x, y, r, v);
         }
     }
@@ -540,7 +597,7 @@ void paint_foreground(Canvas& c, const Palette& p, Rng& g)
     for (int x = 0; x < W; ++x)
         for (int y = shore[x]; y < H; ++y) {
             int d = y - shore[x];
-            int v = d < 1 ? 420 : 180 - mini(d, 20) * 6;
+            int v = d < 1 ? 720 : (d < 2 ? 420 : 200 - mini(d, 20) * 6);
             v += (value_noise(x, y, 5, 3, 83) - 512) / 8;
             put(c, x, y, NEAR, clampi(v * top / 1000, 0, top));
         }
@@ -598,7 +655,7 @@ bool in_letter(char ch, int x, int y)
     case 'O':
         return ring_shape(x, y, LH);
     case 'Q': {
-        static const int tail[8] = {LW - 60, LH - 50, LW - 28, LH - 50, LW + 12, LH + 8, LW - 20, LH + 8};
+        static const int tail[8] = {LW - 70, LH - 58, LW - 38, LH - 58, LW + 10, LH + 8, LW - 22, LH + 8};
         return ring_shape(x, y, LH) || in_quad(x, y, tail);
     }
     case 'U':
@@ -772,10 +829,18 @@ int main(int argc, char** argv)
     paint_moon(canvas, pal, 58, 66, 6);
     paint_planet(canvas, pal);
     paint_clouds(canvas, pal);
-    std::vector<int> far = ridge(rng, 128, 20, 56);
-    paint_range(canvas, pal, FAR, far, 760, 520, 820, 91);
-    std::vector<int> mid = ridge(rng, 146, 16, 60);
-    paint_range(canvas, pal, MID, mid, 700, 300, 700, 93);
+    // Far peaks leave a low pass where the sun went down; the planet sets
+    // behind the big peak on the right.
+    static const Peak far_keys[] = {{0, 108}, {60, 100},  {110, 120}, {130, 130},
+                                    {150, 141}, {172, 128}, {204, 104}, {226, 118},
+                                    {250, 110}, {268, 118}, {298, 100}, {320, 110}};
+    std::vector<int> far = ridge(rng, far_keys, 12, 9, 76);
+    paint_range(canvas, pal, FAR, far, RangeLook{820, 300, 700, 114, 91});
+    static const Peak mid_keys[] = {{0, 140},   {100, 146}, {128, 150}, {150, 156},
+                                    {178, 146}, {206, 136}, {232, 146}, {262, 130},
+                                    {292, 140}, {320, 128}};
+    std::vector<int> mid = ridge(rng, mid_keys, 10, 7, 74);
+    paint_range(canvas, pal, MID, mid, RangeLook{760, 260, 640, 0, 93});
     std::vector<int> ground(W + 1, HORIZON + 1);
     paint_citadel(canvas, pal, rng, ground);
     paint_lake(canvas, pal);
