@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,9 +40,8 @@ const int kThin64 = 64;
 const FT_Pos kCap64 = kCapBody * 64 + kThin64;
 const int kMaxInkW = kCell - 2;  // one black column each side
 
-const char* const kFontPaths[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-};
+const char* const kFontPath =
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 struct Grid {
     int w = 0, h = 0;
@@ -63,10 +61,6 @@ const int kCanvas = 40;
 const int kCanvasBase = 28;  // baseline row inside the canvas
 const int kCanvasOrigin = 10;  // pen x inside the canvas
 
-struct Render {
-    Grid cover{kCanvas, kCanvas};  // 0..255 anti-aliased coverage
-};
-
 // Extra horizontal thinning (1/64 px) for glyphs whose strokes crowd
 // together once squeezed to fit the cell.
 int extra_thin_x(int code) {
@@ -76,25 +70,36 @@ int extra_thin_x(int code) {
     }
 }
 
-// Symbols that reach far above the caps and below the baseline: shortening
-// only their ends would leave stubs, so they are scaled as a whole instead.
-bool scale_to_band(int code) { return code == '$'; }
+// Glyphs that would lose their shape if only their ends were shortened to
+// fit the cell are refitted as a whole into a vertical band (1/64 px above
+// the baseline, before thinning): '$' is scaled evenly into the full cell
+// height; 'J' is shortened to sit on the baseline so its hook stays big.
+struct Band {
+    FT_Pos lo, hi;
+    bool keep_aspect;
+};
 
-// Scales an outline uniformly (about the origin) to the height the cell
-// allows and centres it in that band: before thinning, from two pixels
-// below the baseline to one pixel above the cap height.
-void fit_band(FT_Outline& o) {
-    const FT_Pos lo = -2 * 64, hi = kCap64 + 64;
+bool band_for(int code, Band& band) {
+    switch (code) {
+        case '$': band = Band{-2 * 64, kCap64 + 64, true}; return true;
+        case 'J': band = Band{0, kCap64, false}; return true;
+        default: return false;
+    }
+}
+
+void fit_band(FT_Outline& o, const Band& band) {
     FT_BBox b;
     FT_Outline_Get_CBox(&o, &b);
     if (b.yMax <= b.yMin) return;
-    const double s = std::min(1.0, double(hi - lo) / double(b.yMax - b.yMin));
+    const double s = std::min(
+        1.0, double(band.hi - band.lo) / double(b.yMax - b.yMin));
     FT_Matrix m;
-    m.xx = m.yy = FT_Fixed(std::lround(s * 65536.0));
+    m.xx = band.keep_aspect ? FT_Fixed(std::lround(s * 65536.0)) : 0x10000;
+    m.yy = FT_Fixed(std::lround(s * 65536.0));
     m.xy = m.yx = 0;
     FT_Outline_Transform(&o, &m);
     FT_Outline_Get_CBox(&o, &b);
-    FT_Outline_Translate(&o, 0, (lo + hi) / 2 - (b.yMin + b.yMax) / 2);
+    FT_Outline_Translate(&o, 0, (band.lo + band.hi) / 2 - (b.yMin + b.yMax) / 2);
 }
 
 // Renders one character's coverage: narrowed by xscale, with the parts
@@ -115,7 +120,8 @@ bool render_cover(FT_Face face, int code, double xscale, double squeeze,
     m.yy = 0x10000;
     FT_Outline_Transform(&slot->outline, &m);
     FT_Outline& o = slot->outline;
-    if (scale_to_band(code)) fit_band(o);
+    Band band;
+    if (band_for(code, band)) fit_band(o, band);
     for (int i = 0; i < o.n_points; ++i) {
         FT_Pos& y = o.points[i].y;
         if (y < 0) y = FT_Pos(std::lround(y * squeeze));
@@ -272,17 +278,19 @@ Glyph hand_glyph(const char* const* rows, int n) {
 const int kTopRow = kCanvasBase - kBaselineRow;
 const int kBottomRow = kTopRow + kCell - 1;
 
-// Picks squeeze, sub-pixel shift and threshold for one character: the
-// least squeeze that fits the cell, the crispest shift, and the lowest
-// threshold that keeps every counter open.
+// Picks squeezes, sub-pixel shift and threshold for one character: the
+// least narrowing, then the least shortening of its ends, that fits the
+// cell; among the shifts that fit, the crispest; and for each shift the
+// lowest threshold that keeps every counter open.
 bool make_glyph(FT_Face face, int code, Glyph& out, std::string& err) {
     if (code == '@') {
         out = hand_glyph(kAtBody, int(sizeof kAtBody / sizeof kAtBody[0]));
         return true;
     }
     const int want_holes = expected_holes(code);
-    for (double xscale = 1.0; xscale >= 0.55; xscale -= 0.025)
-    for (double squeeze = 1.0; squeeze >= 0.3; squeeze -= 0.05) {
+    for (int xs = 40; xs >= 22; --xs)
+    for (int sq = 20; sq >= 6; --sq) {
+        const double xscale = xs / 40.0, squeeze = sq / 20.0;
         bool found = false;
         long best_blur = 0;
         Glyph best;
@@ -296,6 +304,7 @@ bool make_glyph(FT_Face face, int code, Glyph& out, std::string& err) {
             for (int t = 112; t <= 200; t += 8) {
                 Grid g = shade(cover, t);
                 Box b = ink_box(g);
+                // Thinner bodies rarely fit better; squeeze more instead.
                 if (b.width() > kMaxInkW || b.y0 < kTopRow || b.y1 > kBottomRow)
                     break;
                 if (open_holes(g) < want_holes) continue;
@@ -365,15 +374,10 @@ std::vector<uint8_t> encode_bmp(const Grid& strip) {
     put32(o, 2835);
     put32(o, 16);
     put32(o, 0);
-    const uint8_t pal[3][3] = {{0, 0, 0}, {255, 0, 255}, {255, 0, 0}};
-    for (int i = 0; i < 16; ++i) {
-        uint8_t r = i < 3 ? pal[i][0] : 0, g = i < 3 ? pal[i][1] : 0,
-                b = i < 3 ? pal[i][2] : 0;
-        o.push_back(b);
-        o.push_back(g);
-        o.push_back(r);
-        o.push_back(0);
-    }
+    // Palette entries are B,G,R,0: black, magenta (body), red (outline),
+    // then unused black.
+    const uint32_t palette[3] = {0x000000, 0xff00ff, 0xff0000};
+    for (int i = 0; i < 16; ++i) put32(o, i < 3 ? palette[i] : 0);
     for (int y = strip.h - 1; y >= 0; --y) {
         std::vector<uint8_t> row(size_t(row_bytes), 0);
         for (int x = 0; x < strip.w; ++x)
@@ -414,12 +418,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     FT_Face face = nullptr;
-    for (const char* p : kFontPaths)
-        if (FT_New_Face(lib, p, 0, &face) == 0) break;
-    if (!face) {
+    if (FT_New_Face(lib, kFontPath, 0, &face)) {
         std::fprintf(stderr,
-                     "gen_font: DejaVu Sans Bold not found (install "
-                     "fonts-dejavu-core)\n");
+                     "gen_font: cannot open %s (package fonts-dejavu-core)\n",
+                     kFontPath);
         return 1;
     }
     if (!size_for_caps(face)) {
