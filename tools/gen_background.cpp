@@ -56,7 +56,7 @@ struct Rng {
 
 uint32_t next_u32(Rng& g)
 {
-    // xorshift32: small, fast and fully specified.
+    // xorshift32: small, fast and the same everywhere.
     uint32_t x = g.s;
     x ^= x << 13;
     x ^= x >> 17;
@@ -323,7 +323,7 @@ void paint_stars(Canvas& c, const Palette& p, Rng& g)
     }
 }
 
-constexpr int PL_X = 246, PL_Y = 86, PL_R = 30;
+constexpr int PL_X = 246, PL_Y = 80, PL_R = 30;
 // Ring plane tilt: cos/sin of -14 degrees in 1/1024.
 constexpr int RING_C = 994, RING_S = -248;
 
@@ -370,17 +370,33 @@ void paint_planet(Canvas& c, const Palette& p)
                 int shadow_rho = int(isqrt(int64_t(u + 320) * (u + 320) +
                                            int64_t(w + 200) * (w + 200) * 18) / PL_R);
                 if (w < 0 && ring_at(p, shadow_rho) >= 0) v = v * 55 / 100;
+                // A thin bright atmosphere along the lit limb.
+                if (dx * dx + dy * dy >= (PL_R - 1) * (PL_R - 1) && lam > 300) v += 160;
                 put(c, x, y, PLANET, clampi(v * top / 1000, 0, top));
             } else if (ring >= 0) {
-                bool behind_disc = in_disc;
-                if (behind_disc) continue;
-                int lit = clampi(512 - dx * 6, 200, 1024); // sun side is brighter
+                int lit = clampi(900 - dx * 4, 520, 1024); // sun side is brighter
                 int v = ring * lit / 1024;
                 // The planet's shadow falls on the far right of the ring.
-                if (w < 0 && dx > PL_R / 2 && absi(dy) < PL_R) v = v / 3;
+                if (w < 0 && dx > PL_R / 2 && absi(dy) < PL_R) v = v / 2;
                 put(c, x, y, RING, clampi(v, 0, rtop));
             }
         }
+}
+
+// A comet sliding down towards the citadel, its tail pointing away from
+// the sunset.
+void paint_comet(Canvas& c, const Palette& p, int hx, int hy)
+{
+    int top = ramp_max(p, STAR);
+    const int len = 34;
+    for (int k = 0; k < len; ++k) {
+        int x = hx - k * 3 / 2, y = hy - k * 2 / 5;
+        int v = top - k * top / len;
+        put(c, x, y, STAR, v);
+        if (k > 3 && k < len * 2 / 3) put(c, x + 1, y - 1, STAR, v * 2 / 3);
+    }
+    put(c, hx + 1, hy, STAR, top * 3 / 4);
+    put(c, hx, hy + 1, STAR, top * 3 / 4);
 }
 
 void paint_moon(Canvas& c, const Palette& p, int cx, int cy, int r)
@@ -403,8 +419,8 @@ void paint_clouds(Canvas& c, const Palette& p)
     for (int y = 96; y < HORIZON; ++y)
         for (int x = 0; x < W; ++x) {
             // Long thin strata, thicker towards the horizon.
-            int win = maxi(0, 1024 - absi(y - 128) * 1024 / 30);
-            int d = fbm(x + y * 2, y, 70, 7, 53) - 560 + win / 6 - 170;
+            int win = maxi(0, 1024 - absi(y - 132) * 1024 / 26);
+            int d = fbm(x + y * 2, y, 70, 7, 53) - 520 + win / 6 - 170;
             d = d * win / 1024;
             if (d <= 0) continue;
             int under = value_noise(x, y + 1, 70, 7, 53) > value_noise(x, y - 1, 70, 7, 53);
@@ -706,7 +722,6 @@ void paint_logo(Canvas& c, const Palette& p)
             }
     }
     auto at = [](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && mask[y][x]; };
-    int ink_top = ramp_max(p, INK);
     // Drop shadow, then a two-pixel dark outline.
     for (int y = 0; y < BAND_TOP; ++y)
         for (int x = 0; x < W; ++x) {
@@ -745,7 +760,6 @@ void paint_logo(Canvas& c, const Palette& p)
         if (gy - k >= 0) put(c, gx, gy - k, GOLD, v);
         put(c, gx, gy + k, GOLD, v);
     }
-    (void)ink_top;
 }
 
 // ---------------------------------------------------------------- output
@@ -826,6 +840,7 @@ int main(int argc, char** argv)
 
     paint_sky(canvas, pal);
     paint_stars(canvas, pal, rng);
+    paint_comet(canvas, pal, 168, 62);
     paint_moon(canvas, pal, 58, 66, 6);
     paint_planet(canvas, pal);
     paint_clouds(canvas, pal);
