@@ -722,18 +722,25 @@ void paint_logo(Canvas& c, const Palette& p)
             }
     }
     auto at = [](int x, int y) { return x >= 0 && y >= 0 && x < W && y < H && mask[y][x]; };
-    // Drop shadow, then a two-pixel dark outline.
+    // Drop shadow, a two-pixel dark outline, and a faint violet halo that
+    // lifts the outline off the night sky.
+    int ink_top = ramp_max(p, INK);
     for (int y = 0; y < BAND_TOP; ++y)
         for (int x = 0; x < W; ++x) {
-            bool shadow = false, outline = false;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx) {
-                    if (absi(dx) + absi(dy) > 3) continue;
-                    if (at(x - dx, y - dy)) outline = true;
-                    if (at(x - dx - 3, y - dy - 3)) shadow = true;
+            bool shadow = false, outline = false, halo = false;
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx) {
+                    int m = absi(dx) + absi(dy);
+                    if (!at(x - dx, y - dy)) continue;
+                    if (m <= 3 && absi(dx) <= 2 && absi(dy) <= 2) outline = true;
+                    else if (m <= 4) halo = true;
                 }
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (absi(dx) + absi(dy) <= 3 && at(x - dx - 3, y - dy - 3)) shadow = true;
             if (outline) put(c, x, y, INK, at(x, y) ? 0 : 16);
             else if (shadow) put(c, x, y, INK, 0);
+            else if (halo) put(c, x, y, INK, ink_top);
         }
     // Metal: pale top, a hard dark band just under the middle, bright below,
     // with a bevel light on upper edges and shade on lower ones.
