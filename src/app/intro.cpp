@@ -1,0 +1,85 @@
+// The intro's lifecycle: start-up in a fixed order, the frame loop, shutdown
+// in a fixed order, and the hand-over.
+#include "app/intro.h"
+
+#include "app/pacer.h"
+#include "app/pad.h"
+#include "assets/pictures.h"
+#include "display/display.h"
+#include "fx/dim.h"
+#include "fx/scroller.h"
+#include "music/music.h"
+
+bool start_up(IntroState& s) {
+  // The library brings video up before audio and the joystick: only a
+  // failure to bring up video stops the intro.
+  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+  }
+  setup_display(s);
+  // Without a display no button press could ever arrive: skip the intro.
+  if (s.display == nullptr || s.back_buffer == nullptr) return false;
+  SDL_ShowCursor(0);
+  s.joystick = SDL_JoystickOpen(0);
+  start_pad_stand_in();
+  setup_music(s);
+  build_glyph_x(s.glyph_x);
+  prepare_background(s);
+  if (s.background == nullptr || s.dimmed_background == nullptr) return false;
+  dim_surface(s.dimmed_background);
+  s.slice = create_slice();
+  prepare_font(s);
+  if (s.slice == nullptr || s.font == nullptr) return false;
+  s.clear_pixel = SDL_MapRGB(s.back_buffer->format, 0, 0, 0);
+  start_music(s);
+  pacer_start(s.pacer);
+  s.scroller = ScrollerState{0, 0, 0};
+  return true;
+}
+
+void present_frame(IntroState& s) {
+  show_back_buffer(s);
+  pacer_wait(s.pacer);
+  update_music();
+}
+
+void run_frame(IntroState& s) {
+  blit_region(s.background, s.back_buffer, 0, 0, 0, 0, 320, 240);
+  draw_scroller(s);
+  advance_scroller(s.scroller);
+  present_frame(s);
+  s.quit_requested = false;
+  handle_events(s);
+}
+
+void shut_down(IntroState& s) {
+  shut_down_music(s);
+  SDL_FreeSurface(s.background);
+  SDL_FreeSurface(s.dimmed_background);
+  SDL_FreeSurface(s.slice);
+  SDL_FreeSurface(s.font);
+  SDL_FreeSurface(s.back_buffer);
+  SDL_FreeSurface(s.display);  // the library keeps its own display surface
+  s.background = s.dimmed_background = s.slice = s.font = s.back_buffer = s.display = nullptr;
+  stop_pad_stand_in();
+  if (s.joystick != nullptr) SDL_JoystickClose(s.joystick);
+  s.joystick = nullptr;
+  SDL_Quit();
+}
+
+int run_intro(IntroState& s, const HandOverTargets& targets) {
+  if (start_up(s)) {
+    do {
+      run_frame(s);
+    } while (!s.quit_requested);
+  }
+  shut_down(s);
+  return hand_over(targets);
+}
+
+int run_intro() {
+  static IntroState state;
+  state.assets = &EMBEDDED_ASSETS;
+  return run_intro(state, HAND_OVER_TARGETS);
+}

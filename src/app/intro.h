@@ -1,0 +1,23 @@
+// The intro's main routine: start-up, the frame loop, shutdown and hand-over.
+#pragma once
+
+#include "app/hand_over.h"
+#include "app/intro_state.h"
+
+// Brings everything up in order. False when there is no display to draw on;
+// whatever was brought up is then released by shut_down as usual.
+bool start_up(IntroState& s);
+
+// One frame: background, scroller, presentation, pacing, music, events.
+void run_frame(IntroState& s);
+
+// The frame tail: show the frame, wait for its deadline, feed the music.
+void present_frame(IntroState& s);
+
+void handle_events(IntroState& s);
+
+void shut_down(IntroState& s);
+
+// The whole program; returns only when neither hand-over target could be run.
+int run_intro(IntroState& s, const HandOverTargets& targets);
+int run_intro();

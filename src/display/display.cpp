@@ -1,0 +1,74 @@
+// Display set-up, frame presentation and the TV offsets.
+#include "display/display.h"
+
+DisplayLayout display_layout(TvOutMode mode) {
+  switch (mode) {
+    case TvOutMode::On288:
+      return {TV_WIDTH, TV_HEIGHT, 7, 17, true};
+    case TvOutMode::On240:
+      return {TV_WIDTH, SCREEN_HEIGHT, 7, 0, true};
+    case TvOutMode::OnOther:
+      // An unknown TV line count has no mode of its own: show the handheld
+      // screen's layout rather than nothing, so the intro can still be seen and left.
+    case TvOutMode::Off:
+      break;
+  }
+  return {SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, false};
+}
+
+void setup_display(IntroState& s) { setup_display(s, probe_tv_out()); }
+
+void setup_display(IntroState& s, TvOutMode mode) {
+  const DisplayLayout layout = display_layout(mode);
+  s.display = SDL_SetVideoMode(layout.width, layout.height, 16, SDL_HWSURFACE);
+  s.tv_out = layout.tv_out;
+  s.tv_x = layout.tv_x;
+  s.tv_y = layout.tv_y;
+  s.back_buffer = SDL_CreateRGBSurface(SDL_HWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800,
+                                       0x07E0, 0x001F, 0);
+}
+
+void show_back_buffer(IntroState& s) {
+  if (!s.tv_out) {
+    SDL_Rect at = {0, 0, 0, 0};
+    SDL_UpperBlit(s.back_buffer, nullptr, s.display, &at);
+    SDL_UpdateRect(s.display, 0, 0, 0, 0);
+    return;
+  }
+  blit_region(s.back_buffer, s.display, 0, 0, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
+  SDL_UpdateRect(s.display, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
+}
+
+void adjust_tv_offset(IntroState& s, TvDirection direction) {
+  if (!s.tv_out) return;
+  switch (direction) {
+    case TvDirection::Up:
+      if (s.tv_y > 0) --s.tv_y;
+      break;
+    case TvDirection::Left:
+      if (s.tv_x > 0) --s.tv_x;
+      break;
+    case TvDirection::Down:
+      if (s.tv_y < TV_Y_MAX) ++s.tv_y;
+      break;
+    case TvDirection::Right:
+      if (s.tv_x < TV_X_MAX) ++s.tv_x;
+      break;
+  }
+  // Blank the whole TV picture: the next frame is drawn at the new place.
+  fill_region(s.display, 0, 0, TV_WIDTH, TV_HEIGHT, s.clear_pixel);
+}
+
+void blit_region(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h) {
+  SDL_Rect from = {static_cast<Sint16>(sx), static_cast<Sint16>(sy), static_cast<Uint16>(w),
+                   static_cast<Uint16>(h)};
+  SDL_Rect to = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), static_cast<Uint16>(w),
+                 static_cast<Uint16>(h)};
+  SDL_UpperBlit(src, &from, dst, &to);
+}
+
+void fill_region(SDL_Surface* surface, int x, int y, int w, int h, Uint32 pixel) {
+  SDL_Rect area = {static_cast<Sint16>(x), static_cast<Sint16>(y), static_cast<Uint16>(w),
+                   static_cast<Uint16>(h)};
+  SDL_FillRect(surface, &area, pixel);
+}

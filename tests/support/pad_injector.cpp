@@ -1,0 +1,56 @@
+// Test shim, preloaded into the built intro (LD_PRELOAD): presses joystick
+// buttons at chosen frames, counted by the program's calls to SDL_UpdateRect.
+// INTRO_TEST_PRESSES="120:9" presses button 9 right after frame 120 is shown;
+// "1:9,1:9" presses it twice for the first drain; "5:9,5:4" presses 9, then down.
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct Press {
+  long frame;
+  int button;
+};
+
+Press presses[64];
+int press_count = -1;
+long frames_shown = 0;
+
+void read_presses() {
+  press_count = 0;
+  const char* spec = std::getenv("INTRO_TEST_PRESSES");
+  while (spec != nullptr && *spec != '\0' && press_count < 64) {
+    char* end = nullptr;
+    const long frame = std::strtol(spec, &end, 10);
+    if (end == spec || *end != ':') break;
+    const long button = std::strtol(end + 1, &end, 10);
+    presses[press_count++] = Press{frame, static_cast<int>(button)};
+    spec = (*end == ',') ? end + 1 : end;
+  }
+}
+
+void press(int button) {
+  SDL_Event event;
+  std::memset(&event, 0, sizeof event);
+  event.type = SDL_JOYBUTTONDOWN;
+  event.jbutton.which = 0;
+  event.jbutton.button = static_cast<Uint8>(button);
+  event.jbutton.state = SDL_PRESSED;
+  SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w, Uint32 h) {
+  using UpdateRect = void (*)(SDL_Surface*, Sint32, Sint32, Uint32, Uint32);
+  static UpdateRect real = reinterpret_cast<UpdateRect>(dlsym(RTLD_NEXT, "SDL_UpdateRect"));
+  real(screen, x, y, w, h);
+  if (press_count < 0) read_presses();
+  ++frames_shown;
+  for (int i = 0; i < press_count; ++i) {
+    if (presses[i].frame == frames_shown) press(presses[i].button);
+  }
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds everything and runs the whole suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+tools/install-deps.sh test
+cmake -S . -B build-tests -DINTRO_PLATFORM=desktop
+cmake --build build-tests -j"$(nproc)"
+# The handheld build must compile on every change, even where it cannot run.
+cmake -S . -B build-handheld -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF
+cmake --build build-handheld -j"$(nproc)"
+ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
