@@ -44,10 +44,14 @@ void present_frame(IntroState& s) {
   update_music();
 }
 
-void run_frame(IntroState& s) {
-  blit_region(s.background, s.back_buffer, 0, 0, 0, 0, 320, 240);
+void draw_frame(IntroState& s) {
+  blit_region(s.background, s.back_buffer, 0, 0, 0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
   draw_scroller(s);
   advance_scroller(s.scroller);
+}
+
+void run_frame(IntroState& s) {
+  draw_frame(s);
   present_frame(s);
   s.quit_requested = false;
   handle_events(s);

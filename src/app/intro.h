@@ -8,7 +8,11 @@
 // whatever was brought up is then released by shut_down as usual.
 bool start_up(IntroState& s);
 
-// One frame: background, scroller, presentation, pacing, music, events.
+// Draws the next frame into the back buffer: the picture, then the band,
+// and moves the band on by one pixel.
+void draw_frame(IntroState& s);
+
+// One frame: draw_frame, then presentation, pacing, music, events.
 void run_frame(IntroState& s);
 
 // The frame tail: show the frame, wait for its deadline, feed the music.

@@ -64,6 +64,10 @@ void setup_music(IntroState& s) {
   std::puts("register MOD loader");
   MikMod_RegisterLoader(&load_s3m);
   std::puts("initialize the library");
+  init_music_and_load(s);
+}
+
+void init_music_and_load(IntroState& s) {
   md_mixfreq = MIX_FREQUENCY;
   md_mode = MIX_MODE;
   // With the silent driver registered last, initialisation finds a driver

@@ -26,6 +26,10 @@ MODULE* load_module_rw(SDL_RWops* stream, int maxchan);
 // the module. Prints the three progress lines.
 void setup_music(IntroState& s);
 
+// The part after the registrations: mixer settings, MikMod_Init, loading the
+// embedded module. For tools that register a driver of their own.
+void init_music_and_load(IntroState& s);
+
 void start_music(IntroState& s);
 // Once the song is over by itself, Player_Active() is false and this does nothing.
 void update_music();
