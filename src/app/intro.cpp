@@ -10,6 +10,18 @@
 #include "fx/scroller.h"
 #include "music/music.h"
 
+bool prepare_pictures(IntroState& s) {
+  build_glyph_x(s.glyph_x);
+  prepare_background(s);
+  if (s.background == nullptr || s.dimmed_background == nullptr) return false;
+  dim_surface(s.dimmed_background);
+  s.slice = create_slice();
+  prepare_font(s);
+  if (s.slice == nullptr || s.font == nullptr) return false;
+  s.clear_pixel = SDL_MapRGB(s.back_buffer->format, 0, 0, 0);
+  return true;
+}
+
 bool start_up(IntroState& s) {
   // The library brings video up before audio and the joystick: only a
   // failure to bring up video stops the intro.
@@ -24,14 +36,7 @@ bool start_up(IntroState& s) {
   s.joystick = SDL_JoystickOpen(0);
   start_pad_stand_in();
   setup_music(s);
-  build_glyph_x(s.glyph_x);
-  prepare_background(s);
-  if (s.background == nullptr || s.dimmed_background == nullptr) return false;
-  dim_surface(s.dimmed_background);
-  s.slice = create_slice();
-  prepare_font(s);
-  if (s.slice == nullptr || s.font == nullptr) return false;
-  s.clear_pixel = SDL_MapRGB(s.back_buffer->format, 0, 0, 0);
+  if (!prepare_pictures(s)) return false;
   start_music(s);
   pacer_start(s.pacer);
   s.scroller = ScrollerState{0, 0, 0};

@@ -8,6 +8,11 @@
 // whatever was brought up is then released by shut_down as usual.
 bool start_up(IntroState& s);
 
+// The start-up steps between the music and its start: the glyph table, the
+// bright and dimmed pictures, the slice, the font and the clear pixel. Needs
+// the display and the back buffer; false when a surface could not be made.
+bool prepare_pictures(IntroState& s);
+
 // Draws the next frame into the back buffer: the picture, then the band,
 // and moves the band on by one pixel.
 void draw_frame(IntroState& s);
