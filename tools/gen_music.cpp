@@ -130,7 +130,7 @@ Sample make_kick()
         double body = std::sin(2 * kPi * phase) * std::exp(-t / 0.19) * std::min(1.0, t / 0.0008);
         svf_run(click, noise(rng), 2800, rate, 0.7);
         double x = body + 1.4 * click.low * std::exp(-t / 0.004);
-        s.wave.push_back(std::tanh(1.8 * x));
+        s.wave.push_back(std::tanh(1.8 * x) * std::min(1.0, t / 0.0003));
     }
     fade_tail(s.wave, static_cast<size_t>(0.02 * rate));
     normalise(s.wave, 0.98);
@@ -505,11 +505,21 @@ typedef std::vector<const char*> Prog;  // one chord per bar, four bars
 
 // -------- parts
 
-void pads(Pattern& p, const Prog& prog, int vol)
+// Chord changes glide at full speed (GFF) instead of retriggering: the pads
+// sound continuous, without a new attack every bar. Only the very first
+// chord of the song starts the voices.
+void pads(Pattern& p, const Prog& prog, int vol, bool start_voices = false)
 {
     for (int bar = 0; bar < 4; ++bar) {
         Chord c = chord(prog[bar]);
-        for (int v = 0; v < 3; ++v) put(p, bar * 16, CH_PAD1 + v, c.pad[v], PAD, vol);
+        for (int v = 0; v < 3; ++v) {
+            if (bar == 0 && start_voices) {
+                put(p, 0, CH_PAD1 + v, c.pad[v], PAD, vol);
+            } else {
+                put(p, bar * 16, CH_PAD1 + v, c.pad[v], 0, vol);
+                put_fx(p, bar * 16, CH_PAD1 + v, 'G', 0xff);
+            }
+        }
     }
 }
 
@@ -525,9 +535,9 @@ void pad_ramp(Pattern& p, int from_row, int to_row, int from_vol, int to_vol)
 
 // Bass figures, one character per row of a bar: L low root, H root an octave
 // up, F fifth, ^ cut, . nothing.
-void bass(Pattern& p, const Prog& prog, const char* figure, int vol)
+void bass(Pattern& p, const Prog& prog, const char* figure, int vol, int bars = 4)
 {
-    for (int bar = 0; bar < 4; ++bar) {
+    for (int bar = 0; bar < bars; ++bar) {
         Chord c = chord(prog[bar]);
         for (int i = 0; i < 16; ++i) {
             int row = bar * 16 + i;
@@ -551,9 +561,13 @@ void arps(Pattern& p, const Prog& prog, int vol, bool echo, int from_bar = 0)
         Chord c = chord(prog[bar]);
         for (int i = 0; i < 16; ++i) {
             int row = bar * 16 + i;
-            int v = vol - (i % 4 == 0 ? 0 : (i % 2 == 0 ? 5 : 9));
+            int v = vol + 5 - (i % 4 == 0 ? 0 : (i % 2 == 0 ? 5 : 9));
             put(p, row, CH_ARP, c.arp[order[i]], PLUCK, v);
-            if (echo && i % 2 == 0) put(p, row + 3, CH_ARP2, c.arp[order[i]] + 12, PLUCK, v / 3);
+            if (echo && i % 2 == 0) {
+                // ping-pong: every echo lands on the other side
+                put(p, row + 3, CH_ARP2, c.arp[order[i]] + 12, PLUCK, v / 3);
+                put_fx(p, row + 3, CH_ARP2, 'S', 0x80 | (i % 4 == 0 ? 13 : 2));
+            }
         }
     }
 }
@@ -564,7 +578,9 @@ void chip_arps(Pattern& p, const Prog& prog, int vol)
     for (int bar = 0; bar < 4; ++bar) {
         Chord c = chord(prog[bar]);
         put(p, bar * 16, CH_ARP2, c.root, CHIP, vol);
-        for (int i = 0; i < 16; ++i) {
+        // the channel may still sit where the ping-pong echo left it
+        if (bar == 0) put_fx(p, 0, CH_ARP2, 'S', 0x80 | kPan[CH_ARP2]);
+        for (int i = bar == 0 ? 1 : 0; i < 16; ++i) {
             put_fx(p, bar * 16 + i, CH_ARP2, 'J', c.minor ? 0x37 : 0x47);
             if (i == 8) put_vol(p, bar * 16 + i, CH_ARP2, vol - 4);
         }
@@ -594,9 +610,9 @@ std::string rep4(const std::string& bar)
     return bar + bar + bar + bar;
 }
 
-void kick(Pattern& p, const std::string& line) { drum_line(p, CH_KICK, line, KICK, 64, 58, 40); }
+void kick(Pattern& p, const std::string& line) { drum_line(p, CH_KICK, line, KICK, 52, 46, 30); }
 void snare(Pattern& p, const std::string& line) { drum_line(p, CH_SNARE, line, SNARE, 56, 48, 18); }
-void hats(Pattern& p, const std::string& line) { drum_line(p, CH_HAT, line, HAT, 40, 32, 18); }
+void hats(Pattern& p, const std::string& line) { drum_line(p, CH_HAT, line, HAT, 44, 36, 22); }
 
 // Snare roll rising in loudness over the given rows.
 void snare_roll(Pattern& p, int from_row, int to_row, int step, int from_vol, int to_vol)
@@ -645,7 +661,9 @@ struct Voice {
     int ch;
     int ins;
     int vol;
-    int vibrato;  // Hxy for long notes, 0 = none
+    int vibrato;      // Hxy for long notes, 0 = none
+    bool fade = false;  // long notes die away (vibrato + volume slide)
+    bool ring = false;  // rests let the note ring out instead of cutting it
 };
 
 void melody(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line)
@@ -653,7 +671,7 @@ void melody(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line)
     for (const NoteEvent& e : line) {
         if (e.row >= kRows) break;
         if (e.note == kCut) {
-            cut(p, e.row, v.ch);
+            if (!v.ring) cut(p, e.row, v.ch);
             continue;
         }
         bool glide = e.note < 0;
@@ -666,8 +684,11 @@ void melody(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line)
             fx_from = e.row + 3;
         }
         if (v.vibrato && e.len >= 5)
-            for (int r = std::max(fx_from, e.row + 2); r < e.row + e.len && r < kRows; ++r)
-                put_fx(p, r, v.ch, 'H', v.vibrato);
+            for (int r = std::max(fx_from, e.row + 2); r < e.row + e.len && r < kRows; ++r) {
+                bool slide = v.fade && e.len >= 8 && r >= e.row + 4 && (r - e.row) % 2 == 0;
+                if (slide) put_fx(p, r, v.ch, 'K', 0x01);
+                else put_fx(p, r, v.ch, 'H', v.vibrato);
+            }
     }
 }
 
@@ -677,8 +698,9 @@ void echo(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line, int de
     for (const NoteEvent& e : line) {
         int row = e.row + delay;
         if (row >= kRows) break;
-        if (e.note == kCut) cut(p, row, v.ch);
-        else put(p, row, v.ch, std::abs(e.note), v.ins, v.vol);
+        if (e.note == kCut) {
+            if (!v.ring) cut(p, row, v.ch);
+        } else put(p, row, v.ch, std::abs(e.note), v.ins, v.vol);
     }
 }
 
@@ -730,10 +752,10 @@ const char* kBridgeTune2 =
     "E5:6 G5:2 C6:8 "
     "B5:12 -:4";
 
-const Voice kLead = {CH_LEAD, LEAD, 44, 0x44};
-const Voice kLeadEcho = {CH_ECHO, LEAD, 16, 0};
-const Voice kBell = {CH_LEAD, BELL, 44, 0};
-const Voice kBellEcho = {CH_ECHO, BELL, 18, 0};
+const Voice kLead = {CH_LEAD, LEAD, 48, 0x44};
+const Voice kLeadEcho = {CH_ECHO, LEAD, 18, 0};
+const Voice kBell = {CH_LEAD, BELL, 44, 0, false, true};
+const Voice kBellEcho = {CH_ECHO, BELL, 18, 0, false, true};
 
 const char* kBassOctaves = "L.H.L.H.L.H.L.H.";
 const char* kBassDrive = "L.LHL.LHL.LHL.LH";
@@ -750,7 +772,7 @@ void lead_with_echo(Pattern& p, const char* tune, bool with_echo)
 Pattern intro_swell()
 {
     Pattern p;
-    pads(p, kVerse1, 6);
+    pads(p, kVerse1, 6, true);
     pad_ramp(p, 0, 62, 6, 30);
     // the hook, hinted on the bell
     std::vector<NoteEvent> line = parse_line(
@@ -863,7 +885,8 @@ Pattern bridge(const Prog& prog, const char* tune, int part)
         if (part == 0) crash(p, 0, 30);
     } else {
         Voice lead = kLead;
-        lead.vol = 40;
+        lead.vol = 42;
+        lead.fade = true;
         melody(p, lead, line);
         Voice bell_echo = kBellEcho;
         bell_echo.vol = 22;
@@ -907,7 +930,9 @@ Pattern outro()
         "A4:3 C5:3 E5:2 A5:4 G5:2 E5:2 "
         "F5:3 E5:3 C5:2 A4:8 "
         "-:32", 0);
-    melody(p, kLead, line);
+    Voice lead = kLead;
+    lead.fade = true;
+    melody(p, lead, line);
     echo(p, kLeadEcho, line, 3);
     std::vector<NoteEvent> answer = parse_line("E5:3 G5:3 C6:10 D6:3 B5:3 G5:10", 32);
     melody(p, kBell, answer);
@@ -925,7 +950,7 @@ Pattern finale()
 {
     Pattern p;
     pads(p, kEnding, 26);
-    bass(p, kEnding, kBassOctaves, 46);
+    bass(p, kEnding, kBassOctaves, 46, 3);
     std::vector<NoteEvent> line = parse_line(
         "C6:3 A5:3 F5:2 A5:4 C6:4 "
         "B5:3 G5:3 D5:2 G5:4 B5:4 "
@@ -944,7 +969,7 @@ Pattern finale()
     // the last chord, at half speed
     const int last = 48;
     Chord am = chord("Am");
-    put(p, last, CH_KICK, note_of("C4"), KICK, 64);
+    put(p, last, CH_KICK, note_of("C4"), KICK, 56);
     put(p, last, CH_BASS, am.bass - 12, BASS, 50);
     put(p, last, CH_ARP, note_of("A4"), BELL, 36);
     put(p, last, CH_ARP2, note_of("E5"), BELL, 26);
@@ -1079,7 +1104,7 @@ std::vector<uint8_t> write_s3m(const Song& song, const std::vector<Sample>& samp
     put16(b, 40, 0x1320);            // Scream Tracker 3.20
     put16(b, 42, 2);                 // unsigned samples
     put_str(b, 44, "SCRM", 4);
-    put8(b, 48, 64);                 // global volume
+    put8(b, 48, 56);                 // global volume: leaves headroom for the loudest hits
     put8(b, 49, 6);                  // speed
     put8(b, 50, 128);                // tempo
     put8(b, 51, 0x80 | 48);          // stereo, master volume 48
