@@ -661,8 +661,8 @@ struct Voice {
     int ch;
     int ins;
     int vol;
-    int vibrato;      // Hxy for long notes, 0 = none
-    bool fade = false;  // long notes die away (vibrato + volume slide)
+    int vibrato;      // vibrato speed for long notes, 0 = none
+    bool fade = false;  // long notes die away
     bool ring = false;  // rests let the note ring out instead of cutting it
 };
 
@@ -679,15 +679,19 @@ void melody(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line)
         put(p, e.row, v.ch, note, v.ins, v.vol);
         int fx_from = e.row + 1;
         if (glide) {
-            put_fx(p, e.row, v.ch, 'G', 0x20);
-            for (int r = e.row + 1; r < e.row + 3 && r < e.row + e.len; ++r) put_fx(p, r, v.ch, 'G', 0x20);
+            for (int r = e.row; r < e.row + 3 && r < e.row + e.len; ++r) put_fx(p, r, v.ch, 'G', 0x03);
             fx_from = e.row + 3;
         }
-        if (v.vibrato && e.len >= 5)
-            for (int r = std::max(fx_from, e.row + 2); r < e.row + e.len && r < kRows; ++r) {
-                bool slide = v.fade && e.len >= 8 && r >= e.row + 4 && (r - e.row) % 2 == 0;
-                if (slide) put_fx(p, r, v.ch, 'K', 0x01);
-                else put_fx(p, r, v.ch, 'H', v.vibrato);
+        if (v.vibrato && e.len >= 5) {
+            // depth 1: the lead's high c2spd makes each period unit worth
+            // about a fifth of a semitone at A-4 already
+            for (int r = std::max(fx_from, e.row + 2); r < e.row + e.len && r < kRows; ++r)
+                put_fx(p, r, v.ch, 'H', v.vibrato << 4 | 1);
+        }
+        if (v.fade && e.len >= 8)
+            for (int r = e.row + 4; r < e.row + e.len && r < kRows; ++r) {
+                double x = static_cast<double>(r - e.row - 3) / (e.len - 3);
+                put_vol(p, r, v.ch, static_cast<int>(std::lround(v.vol * (1.0 - 0.7 * x))));
             }
     }
 }
@@ -752,7 +756,7 @@ const char* kBridgeTune2 =
     "E5:6 G5:2 C6:8 "
     "B5:12 -:4";
 
-const Voice kLead = {CH_LEAD, LEAD, 48, 0x44};
+const Voice kLead = {CH_LEAD, LEAD, 48, 6};
 const Voice kLeadEcho = {CH_ECHO, LEAD, 18, 0};
 const Voice kBell = {CH_LEAD, BELL, 44, 0, false, true};
 const Voice kBellEcho = {CH_ECHO, BELL, 18, 0, false, true};
