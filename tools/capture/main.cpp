@@ -20,13 +20,13 @@ constexpr int STATUS_BAD_ARGUMENTS = 2;
 
 bool prepare_out_dir(const std::string& dir, std::string& error) {
   std::error_code ec;
+  if (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec)) {
+    error = "the output folder '" + dir + "' is not a folder";
+    return false;
+  }
   std::filesystem::create_directories(dir, ec);
   if (ec) {
     error = "cannot make the output folder '" + dir + "': " + ec.message();
-    return false;
-  }
-  if (!std::filesystem::is_directory(dir, ec)) {
-    error = "the output folder '" + dir + "' is not a folder";
     return false;
   }
   if (access(dir.c_str(), W_OK) != 0) {

@@ -1,0 +1,37 @@
+// Helpers for the intro-capture tests.
+#include "capture_run.h"
+
+#include <png.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+ProcessResult run_capture(const std::vector<std::string>& args, int timeout_seconds) {
+  ProcessSpec spec;
+  spec.argv = {CAPTURE_BINARY};
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.env = {{"SDL_VIDEODRIVER", "x11"}};
+  spec.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  spec.timeout_seconds = timeout_seconds;
+  return run_process(spec);
+}
+
+DecodedPng read_png(const std::string& path) {
+  DecodedPng out;
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) == 0) return out;
+  out.ok = true;
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  return out;
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}

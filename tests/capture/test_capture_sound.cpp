@@ -1,0 +1,141 @@
+// intro-capture's soundtrack: a well-formed WAV in the intro's mixer format,
+// of the length asked for or of the whole song as libmikmod plays it, and
+// holding real sound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/intro_state.h"
+#include "capture_run.h"
+#include "music/music.h"
+
+namespace {
+
+struct Wav {
+  std::string problem;  // empty when the file is a well-formed PCM WAV
+  int format = 0, channels = 0, bits = 0, block_align = 0;
+  uint32_t rate = 0, byte_rate = 0;
+  std::vector<int16_t> samples;  // interleaved
+};
+
+uint32_t u32(const std::string& b, size_t at) {
+  return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+uint16_t u16(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+}
+
+Wav read_wav(const std::string& path) {
+  Wav w;
+  const std::string b = read_file(path);
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
+    w.problem = "no RIFF WAVE header";
+    return w;
+  }
+  if (u32(b, 4) != b.size() - 8) w.problem = "RIFF size " + std::to_string(u32(b, 4)) + " for a file of " +
+                                            std::to_string(b.size()) + " bytes";
+  bool have_data = false;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    const std::string id = b.substr(at, 4);
+    const uint32_t size = u32(b, at + 4);
+    if (at + 8 + size > b.size()) {
+      w.problem = "chunk " + id + " runs past the end";
+      return w;
+    }
+    if (id == "fmt " && size >= 16) {
+      w.format = u16(b, at + 8);
+      w.channels = u16(b, at + 10);
+      w.rate = u32(b, at + 12);
+      w.byte_rate = u32(b, at + 16);
+      w.block_align = u16(b, at + 20);
+      w.bits = u16(b, at + 22);
+    } else if (id == "data") {
+      w.samples.resize(size / 2);
+      std::memcpy(w.samples.data(), b.data() + at + 8, w.samples.size() * 2);
+      have_data = true;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (!have_data) w.problem = "no data chunk";
+  return w;
+}
+
+double rms(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t v : samples) sum += static_cast<double>(v) * v;
+  return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
+}
+
+double seconds_of(const Wav& w) { return static_cast<double>(w.samples.size()) / 2 / MIX_FREQUENCY; }
+
+// The intro's mixer format: 22100 Hz, 16-bit signed PCM, stereo.
+void expect_intro_format(const Wav& w) {
+  EXPECT_EQ(w.problem, "");
+  EXPECT_EQ(w.format, 1);
+  EXPECT_EQ(w.channels, 2);
+  EXPECT_EQ(w.rate, 22100u);
+  EXPECT_EQ(w.bits, 16);
+  EXPECT_EQ(w.block_align, 4);
+  EXPECT_EQ(w.byte_rate, 22100u * 4);
+}
+
+// About -50 dB below full scale: quieter than any part of a tune meant to be heard.
+constexpr double RMS_FLOOR = 100;
+
+Wav capture_wav(const std::string& dir, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"--out", dir, "--wav"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const ProcessResult r = run_capture(args);
+  EXPECT_TRUE(r.exited && r.exit_status == 0) << r.err;
+  return read_wav(dir + "/music.wav");
+}
+
+// How long the embedded song plays in libmikmod, mixed by its silent driver.
+double song_seconds() {
+  MikMod_RegisterDriver(&drv_nos);
+  MikMod_RegisterLoader(&load_s3m);
+  IntroState s{};
+  s.assets = &EMBEDDED_ASSETS;
+  init_music_and_load(s);
+  if (s.module == nullptr) return -1;
+  start_music(s);
+  while (Player_Active() && s.module->sngtime < 1800L * 1024) update_music();
+  const double seconds = s.module->sngtime / 1024.0;
+  shut_down_music(s);
+  return seconds;
+}
+
+}  // namespace
+
+TEST(CaptureSound, TheFirstSecondsAreCutToTheSampleAndHoldMusic) {
+  // 0.3 s is shorter than one of the disk writer's mixing chunks.
+  for (double seconds : {0.3, 2.5, 7.0}) {
+    SCOPED_TRACE(seconds);
+    const Wav w = capture_wav(make_temp_dir(), {"--seconds", std::to_string(seconds)});
+    expect_intro_format(w);
+    EXPECT_NEAR(seconds_of(w), seconds, 0.001);
+    EXPECT_GT(rms(w.samples), RMS_FLOOR);
+  }
+}
+
+TEST(CaptureSound, TheWholeSoundtrackIsTheSongAsLibmikmodPlaysItAndStartsLikeTheCutOne) {
+  const double song = song_seconds();
+  ASSERT_GT(song, 1.0) << "the embedded module does not play";
+  if (song >= 1800) GTEST_SKIP() << "the song loops and never ends by itself";
+  const Wav whole = capture_wav(make_temp_dir(), {});
+  expect_intro_format(whole);
+  // The last mixing chunk may run a little past the song's final tick.
+  EXPECT_NEAR(seconds_of(whole), song, 0.5);
+  EXPECT_GT(rms(whole.samples), RMS_FLOOR);
+
+  const Wav start = capture_wav(make_temp_dir(), {"--seconds", "2"});
+  ASSERT_EQ(start.samples.size(), static_cast<size_t>(2 * 2 * MIX_FREQUENCY));
+  ASSERT_GE(whole.samples.size(), start.samples.size());
+  EXPECT_TRUE(std::equal(start.samples.begin(), start.samples.end(), whole.samples.begin()))
+      << "a shortened soundtrack must be the beginning of the whole one";
+}

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Remakes the README's pictures with intro-capture: docs/images/intro.png (one
+# frame with a full line of text) and docs/images/scroller.gif (four seconds
+# of the scroller at 30 pictures a second).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cmake -S . -B build >/dev/null
+cmake --build build --target intro-capture -j"$(nproc)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build/intro-capture --out "$work" --frames 520 --gif 400-639 --gif-step 2
+
+mkdir -p docs/images
+cp "$work/frame-00520.png" docs/images/intro.png
+cp "$work/scroller.gif" docs/images/scroller.gif
+ls -l docs/images/intro.png docs/images/scroller.gif
