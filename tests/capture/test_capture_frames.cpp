@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,21 @@ TEST(CaptureFrames, ButtonNineEndsTheRenderAfterItsFrame) {
   for (long n : {48L, 49L, 50L}) EXPECT_TRUE(file_exists(frame_file(dir, n))) << n;
   for (long n : {51L, 52L}) EXPECT_FALSE(file_exists(frame_file(dir, n))) << n;
   EXPECT_NE(r.err.find("button 9 after frame 50 ends the intro"), std::string::npos) << r.err;
+}
+
+TEST(CaptureFrames, EveryAloneTakesOnePassOfTheMessageAndShowsProgress) {
+  // 823 characters of 20 frames: frames 0 to 16459.
+  const std::string dir = make_temp_dir();
+  const ProcessResult r = run_capture({"--out", dir, "--every", "4115"});
+  ASSERT_TRUE(r.exited && r.exit_status == 0) << r.err;
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    files.insert(entry.path().filename().string());
+  }
+  const std::set<std::string> want = {"frame-00000.png", "frame-04115.png", "frame-08230.png",
+                                      "frame-12345.png"};
+  EXPECT_EQ(files, want);
+  EXPECT_NE(r.err.find("frame 16460 of 16460"), std::string::npos) << r.err;
 }
 
 namespace {

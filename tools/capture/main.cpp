@@ -40,8 +40,9 @@ void print_frames(const CaptureOptions& o, const FrameSummary& f) {
   std::printf("%ld frames drawn at %dx%d (TV %s); PNG files written to %s: %ld\n", f.frames_drawn, f.width,
               f.height, tv_mode_name(o.tv), o.out_dir.c_str(), f.png_files);
   if (f.gif_pictures > 0) {
-    std::printf("%s/scroller.gif: %ld pictures, %.1f s, %ld bytes, %s\n", o.out_dir.c_str(),
-                f.gif_pictures, f.gif_pictures * o.gif_step / 60.0, f.gif_bytes,
+    std::printf("%s/scroller.gif: %ld pictures of frames %ld-%ld at a step of %ld, %ld bytes, %s\n",
+                o.out_dir.c_str(), f.gif_pictures, o.gif_range.first, o.gif_range.last, o.gif_step,
+                f.gif_bytes,
                 f.gif_exact_colours ? "every colour kept" : "colours quantised to 255");
   }
   if (f.quit && f.quit_frame < last_frame_needed(o)) {
