@@ -6,32 +6,25 @@
 
 #include <string>
 
-#include "support/process.h"
+#include "support/intro_run.h"
 
 namespace {
 
-const std::string PROGRESS =
-    "register all the drivers\nregister MOD loader\ninitialize the library\n";
-const std::string GAME_LINE = "quorvan.gam: the game would start here (1 argument: quorvan.gam)\n";
+const std::string& PROGRESS = PROGRESS_LINES;
 
-struct IntroRunSpec {
+struct RunCase {
   std::string presses;
   std::string video_driver = "dummy";
   bool with_game = true;
 };
 
-ProcessResult run_intro_binary(const IntroRunSpec& run) {
-  const std::string folder = make_temp_dir();
-  if (run.with_game) write_file(folder + "/quorvan.gam", read_file(STAND_IN_GAME), true);
-  ProcessSpec spec;
-  spec.argv = {INTRO_BINARY};
-  spec.cwd = folder;
-  spec.env = {{"SDL_VIDEODRIVER", run.video_driver},
-              {"SDL_AUDIODRIVER", "dummy"},
-              {"LD_PRELOAD", PAD_INJECTOR},
-              {"INTRO_TEST_PRESSES", run.presses}};
-  spec.timeout_seconds = 60;
-  return run_process(spec);
+ProcessResult run_intro_binary(const RunCase& run) {
+  IntroRunSpec spec;
+  spec.binary = INTRO_BINARY;
+  spec.presses = run.presses;
+  spec.video_driver = run.video_driver;
+  spec.with_game = run.with_game;
+  return run_intro_program(spec, STAND_IN_GAME, PAD_INJECTOR);
 }
 
 }  // namespace
@@ -49,7 +42,7 @@ TEST(IntroRun, ButtonNineHandsOverToTheGameWithTheProgressLinesKept) {
       {"5:9,5:4,5:0", "then pad directions in the same drain"},
   };
   for (const Case& c : cases) {
-    const ProcessResult r = run_intro_binary(IntroRunSpec{c.presses});
+    const ProcessResult r = run_intro_binary(RunCase{c.presses});
     EXPECT_FALSE(r.timed_out) << c.what;
     EXPECT_TRUE(r.exited) << c.what << "\n" << r.err;
     EXPECT_EQ(r.exit_status, 0) << c.what;
@@ -58,7 +51,7 @@ TEST(IntroRun, ButtonNineHandsOverToTheGameWithTheProgressLinesKept) {
 }
 
 TEST(IntroRun, WithoutADisplayTheIntroIsSkippedAndTheGameStillStarts) {
-  const ProcessResult r = run_intro_binary(IntroRunSpec{"", "no-such-video-driver"});
+  const ProcessResult r = run_intro_binary(RunCase{"", "no-such-video-driver"});
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out, GAME_LINE);
@@ -66,7 +59,7 @@ TEST(IntroRun, WithoutADisplayTheIntroIsSkippedAndTheGameStillStarts) {
 
 TEST(IntroRun, WithNeitherGameNorMenuItEndsWithStatusZero) {
   if (access("/usr/gp2x/gp2xmenu", X_OK) == 0) GTEST_SKIP() << "this machine has the handheld's menu";
-  const ProcessResult r = run_intro_binary(IntroRunSpec{"30:9", "dummy", false});
+  const ProcessResult r = run_intro_binary(RunCase{"30:9", "dummy", false});
   EXPECT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(r.exit_status, 0);

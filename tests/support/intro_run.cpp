@@ -1,0 +1,22 @@
+// Runs of the built intro for the end-to-end tests.
+#include "support/intro_run.h"
+
+const std::string PROGRESS_LINES =
+    "register all the drivers\nregister MOD loader\ninitialize the library\n";
+const std::string GAME_LINE = "quorvan.gam: the game would start here (1 argument: quorvan.gam)\n";
+
+ProcessResult run_intro_program(const IntroRunSpec& run, const std::string& stand_in_game,
+                                const std::string& pad_injector) {
+  const std::string folder = make_temp_dir();
+  if (run.with_game) write_file(folder + "/quorvan.gam", read_file(stand_in_game), true);
+  ProcessSpec spec;
+  spec.argv = {run.binary};
+  spec.cwd = folder;
+  spec.env = {{"SDL_VIDEODRIVER", run.video_driver},
+              {"SDL_AUDIODRIVER", "dummy"},
+              {"LD_PRELOAD", pad_injector},
+              {"INTRO_TEST_PRESSES", run.presses}};
+  spec.env.insert(spec.env.end(), run.env.begin(), run.env.end());
+  spec.timeout_seconds = run.timeout_seconds;
+  return run_process(spec);
+}
