@@ -10,3 +10,4 @@ cmake --build build-tests -j"$(nproc)"
 cmake -S . -B build-handheld -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF
 cmake --build build-handheld -j"$(nproc)"
 ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
+tools/run-arm-tests.sh
