@@ -5,7 +5,7 @@
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
-test_packages=("${run_packages[@]}" googletest libgtest-dev libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
+test_packages=("${run_packages[@]}" googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 sox g++-arm-linux-gnueabi qemu-user-static)
 
 case "${1:-}" in

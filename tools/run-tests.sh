@@ -10,4 +10,7 @@ cmake --build build-tests -j"$(nproc)"
 cmake -S . -B build-handheld -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF
 cmake --build build-handheld -j"$(nproc)"
 ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
+# Once more under the sanitizers, one full run under valgrind, then for ARM.
+tools/run-sanitizer-tests.sh
+tools/run-valgrind.sh build-tests
 tools/run-arm-tests.sh
