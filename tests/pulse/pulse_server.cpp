@@ -3,13 +3,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -84,16 +86,28 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&files, 1, server.log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
-  const int spawned = posix_spawnp(&server.pid, "pulseaudio", &files, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) {
+  // A child of our own rather than posix_spawn: it must die with the test
+  // process, or a crashed test would leave a server running for good.
+  const int log_fd = open(server.log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const pid_t parent = getpid();
+  server.pid = fork();
+  if (server.pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd >= 0) dup2(null_fd, 0);
+    if (log_fd >= 0) {
+      dup2(log_fd, 1);
+      dup2(log_fd, 2);
+    }
+    execvpe("pulseaudio", argv.data(), envp.data());
+    std::fprintf(stderr, "exec pulseaudio: %s\n", std::strerror(errno));
+    _exit(127);
+  }
+  if (log_fd >= 0) close(log_fd);
+  if (server.pid < 0) {
     server.pid = -1;
-    why = std::string("cannot start pulseaudio (Debian package pulseaudio): ") + std::strerror(spawned);
+    why = std::string("cannot fork: ") + std::strerror(errno);
     return false;
   }
 
@@ -102,7 +116,8 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
     int status = 0;
     if (waitpid(server.pid, &status, WNOHANG) == server.pid) {
       server.pid = -1;
-      why = "pulseaudio stopped at start-up:\n" + read_file(server.log_path);
+      why = "pulseaudio (Debian package pulseaudio) stopped at start-up:\n" +
+            read_file(server.log_path);
       return false;
     }
     if (socket_answers(server.socket_path)) return true;
