@@ -9,6 +9,9 @@ constexpr int BUTTON_DOWN = 4;
 constexpr int BUTTON_RIGHT = 6;
 constexpr int BUTTON_QUIT = 9;  // the handheld's Select button
 
+// Queues a press of `button` on joystick 0, as the pad would.
+void queue_button_press(int button);
+
 // Called once the joystick is open.
 void start_pad_stand_in();
 void stop_pad_stand_in();

@@ -8,16 +8,6 @@
 
 namespace {
 
-void press_button(int button) {
-  SDL_Event press;
-  press.type = SDL_JOYBUTTONDOWN;
-  press.jbutton.type = SDL_JOYBUTTONDOWN;
-  press.jbutton.which = 0;
-  press.jbutton.button = static_cast<Uint8>(button);
-  press.jbutton.state = SDL_PRESSED;
-  SDL_PushEvent(&press);
-}
-
 int button_for_key(SDLKey key) {
   switch (key) {
     case SDLK_UP:
@@ -41,7 +31,7 @@ int keyboard_as_pad(const SDL_Event* event) {
   if (event->type == SDL_QUIT) button = BUTTON_QUIT;
   if (event->type == SDL_KEYDOWN) button = button_for_key(event->key.keysym.sym);
   if (button < 0) return 1;
-  press_button(button);
+  queue_button_press(button);
   return 0;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/pad.h"
+
 namespace {
 
 struct Press {
@@ -32,15 +34,6 @@ void read_presses() {
   }
 }
 
-void press(int button) {
-  SDL_Event event;
-  std::memset(&event, 0, sizeof event);
-  event.type = SDL_JOYBUTTONDOWN;
-  event.jbutton.which = 0;
-  event.jbutton.button = static_cast<Uint8>(button);
-  event.jbutton.state = SDL_PRESSED;
-  SDL_PushEvent(&event);
-}
 
 }  // namespace
 
@@ -51,6 +44,6 @@ extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w
   if (press_count < 0) read_presses();
   ++frames_shown;
   for (int i = 0; i < press_count; ++i) {
-    if (presses[i].frame == frames_shown) press(presses[i].button);
+    if (presses[i].frame == frames_shown) queue_button_press(presses[i].button);
   }
 }

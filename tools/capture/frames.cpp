@@ -11,25 +11,15 @@
 #include <memory>
 
 #include "app/intro.h"
+#include "app/pad.h"
 #include "display/display.h"
 #include "image_files.h"
 
 namespace {
 
-void push_press(int button) {
-  SDL_Event press;
-  std::memset(&press, 0, sizeof press);
-  press.type = SDL_JOYBUTTONDOWN;
-  press.jbutton.type = SDL_JOYBUTTONDOWN;
-  press.jbutton.which = 0;
-  press.jbutton.button = static_cast<Uint8>(button);
-  press.jbutton.state = SDL_PRESSED;
-  SDL_PushEvent(&press);
-}
-
 void push_presses(const CaptureOptions& o, long frame) {
   for (const PadPress& p : o.presses) {
-    if (p.frame == frame) push_press(p.button);
+    if (p.frame == frame) queue_button_press(p.button);
   }
 }
 
