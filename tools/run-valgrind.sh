@@ -5,19 +5,19 @@
 # Usage: tools/run-valgrind.sh [BUILD_DIR]   (default: build-tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-tests}
+build=$(realpath "${1:-build-tests}")
 
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
 [ -x "$build/intro" ] || { echo "$build/intro is not built" >&2; exit 1; }
-injector=$(find "$build/tests" -name 'libpad_injector.so' | head -n 1)
+injector=$(realpath "$(find "$build/tests" -name libpad_injector.so | head -n 1)")
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
 cd "$folder"
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy INTRO_TEST_PRESSES=300:9 LD_PRELOAD="$injector" \
-  valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+  timeout 900 valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
     --show-leak-kinds=definite --errors-for-leak-kinds=definite \
-    "$OLDPWD/$build/intro" > "$folder/out.txt" 2> "$folder/valgrind.txt" || {
+    "$build/intro" > "$folder/out.txt" 2> "$folder/valgrind.txt" || {
   cat "$folder/valgrind.txt" >&2
   echo "valgrind found errors in the intro's run" >&2
   exit 1
