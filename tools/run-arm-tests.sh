@@ -31,7 +31,8 @@ tools/install-deps.sh test
 ensure_arm_handler() {
   local misc=/proc/sys/fs/binfmt_misc
   if [ ! -e "$misc/register" ]; then
-    as_root mount -t binfmt_misc binfmt_misc "$misc"
+    as_root mount -t binfmt_misc binfmt_misc "$misc" ||
+      { echo "Cannot mount binfmt_misc: ARM programs cannot be started here" >&2; exit 1; }
   fi
   if [ -e "$misc/qemu-arm" ]; then
     grep -qx enabled "$misc/qemu-arm" || as_root sh -c "echo 1 > $misc/qemu-arm"
