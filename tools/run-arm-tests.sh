@@ -71,15 +71,20 @@ armel_package_list() {
 fetch_packages() {
   local wanted uris missing=()
   mapfile -t wanted < <(armel_package_list | sort -u)
-  uris=$(apt-get "${apt_armel[@]}" --print-uris download "${wanted[@]}")
+  uris=$(apt-get "${apt_armel[@]}" --print-uris download "${wanted[@]}") || return 1
   local files
   files=$(awk '{ print $2 }' <<<"$uris")
+  local file rest version
   while read -r file; do
-    [ -s "$debs/$file" ] || missing+=("$file")
+    [ -s "$debs/$file" ] && continue
+    # name_version_armel.deb, the epoch's colon written as %3a
+    rest=${file#*_}
+    version=${rest%_*}
+    missing+=("${file%%_*}=${version//%3a/:}")
   done <<<"$files"
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Downloading ${#missing[@]} armel packages into $debs" >&2
-    (cd "$debs" && apt-get "${apt_armel[@]}" -qq download "${wanted[@]}" >&2)
+    (cd "$debs" && apt-get "${apt_armel[@]}" -qq download "${missing[@]}" >&2) || return 1
   fi
   echo "$files"
 }
