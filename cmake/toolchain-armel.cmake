@@ -35,8 +35,10 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES
 
 set(CMAKE_C_COMPILER ${INTRO_ARM_TOOLCHAIN_PREFIX}gcc)
 set(CMAKE_CXX_COMPILER ${INTRO_ARM_TOOLCHAIN_PREFIX}g++)
-set(CMAKE_C_FLAGS_INIT "${INTRO_ARM_CPU_FLAGS}")
-set(CMAKE_CXX_FLAGS_INIT "${INTRO_ARM_CPU_FLAGS}")
+# Everything is built by one compiler: GCC's notes on how it passed some
+# arguments before version 7.1 concern no code here.
+set(CMAKE_C_FLAGS_INIT "${INTRO_ARM_CPU_FLAGS} -Wno-psabi")
+set(CMAKE_CXX_FLAGS_INIT "${INTRO_ARM_CPU_FLAGS} -Wno-psabi")
 
 # Programs (pkg-config, qemu) come from the build machine; libraries, headers
 # and packages only from the target's side.
