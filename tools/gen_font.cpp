@@ -32,12 +32,14 @@ const uint8_t kEdge = 2;
 // outline for descenders (Q, J, comma, parentheses).
 const int kCapBody = 16;      // cap height of the body, pixels
 const int kBaselineRow = 17;  // first row below the body's baseline
-const int kOutline = 1;       // outline thickness, pixels
-// The bold face is thinned (in 1/64 px) so that counters stay open once the
-// outline is drawn around the body.
-const int kThin64 = 64;
-// Cap height before thinning, 1/64 px.
-const FT_Pos kCap64 = kCapBody * 64 + kThin64;
+// The bold face is made heavier still (1/64 px): the intro shows the body
+// as a darkened window onto the picture, which only reads when stems are
+// about five pixels wide. Sideways only: the counters between the bars of
+// B, 8 or S have no height to spare.
+const int kBoldX64 = 64;
+const int kBoldY64 = 0;
+// Cap height before emboldening, 1/64 px.
+const FT_Pos kCap64 = kCapBody * 64 - kBoldY64;
 const int kMaxInkW = kCell - 2;  // one black column each side
 
 const char* const kFontPath =
@@ -61,9 +63,9 @@ const int kCanvas = 40;
 const int kCanvasBase = 28;  // baseline row inside the canvas
 const int kCanvasOrigin = 10;  // pen x inside the canvas
 
-// Extra horizontal thinning (1/64 px) for glyphs whose strokes crowd
+// Less horizontal emboldening (1/64 px) for glyphs whose strokes crowd
 // together once squeezed to fit the cell.
-int extra_thin_x(int code) {
+int less_bold_x(int code) {
     switch (code) {
         case 'W': return 32;
         default: return 0;
@@ -72,7 +74,7 @@ int extra_thin_x(int code) {
 
 // Glyphs that would lose their shape if only their ends were shortened to
 // fit the cell are refitted as a whole into a vertical band (1/64 px above
-// the baseline, before thinning): '$' is scaled evenly into the full cell
+// the baseline, before emboldening): '$' is scaled evenly into the full cell
 // height; 'J' is shortened to sit on the baseline so its hook stays big.
 struct Band {
     FT_Pos lo, hi;
@@ -102,13 +104,18 @@ void fit_band(FT_Outline& o, const Band& band) {
     FT_Outline_Translate(&o, 0, (band.lo + band.hi) / 2 - (b.yMin + b.yMax) / 2);
 }
 
+int expected_parts(int code);
+
 // Renders one character's coverage: narrowed by xscale, with the parts
 // below the baseline and above the cap height shortened by squeeze so tall
-// glyphs fit the cell without changing their capital part, then thinned by
-// kThin64 and shifted right by shift64 (1/64 px).
+// glyphs fit the cell without changing their capital part, then emboldened by
+// kBoldX64/kBoldY64 less less64 and shifted right by shift64 (1/64 px).
 bool render_cover(FT_Face face, int code, double xscale, double squeeze,
-                  int shift64, Grid& out) {
-    const int thin_x = kThin64 + extra_thin_x(code);
+                  int shift64, int less64, Grid& out) {
+    const int bold_x = kBoldX64 - less_bold_x(code) - less64;
+    // Thinning vertically leaves spikes where curves meet (the waist of
+    // '8'), so only glyphs whose pieces sit one above the other get it.
+    const int bold_y = kBoldY64 - (expected_parts(code) > 1 ? less64 : 0);
     if (FT_Load_Char(face, FT_ULong(code), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP))
         return false;
     FT_GlyphSlot slot = face->glyph;
@@ -128,8 +135,8 @@ bool render_cover(FT_Face face, int code, double xscale, double squeeze,
         if (y > kCap64) y = kCap64 + FT_Pos(std::lround((y - kCap64) * squeeze));
     }
     // FreeType's emboldening keeps the bottom edge in place, so the
-    // baseline survives thinning and only the top comes down.
-    if (FT_Outline_EmboldenXY(&slot->outline, -thin_x, -kThin64)) return false;
+    // baseline stays put and only the top goes up.
+    if (FT_Outline_EmboldenXY(&slot->outline, bold_x, bold_y)) return false;
     FT_Outline_Translate(&slot->outline, shift64, 0);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return false;
     const FT_Bitmap& bm = slot->bitmap;
@@ -142,7 +149,9 @@ bool render_cover(FT_Face face, int code, double xscale, double squeeze,
     return true;
 }
 
-// Body from coverage, then a square outline of kOutline pixels around it.
+// Body from coverage, then a one-pixel square outline around it. (Two
+// pixels were tried: at 20 px cells they fill the gaps between strokes of
+// K, M, S or W with red.)
 Grid shade(const Grid& cover, int threshold) {
     Grid g(cover.w, cover.h);
     for (int y = 0; y < g.h; ++y)
@@ -153,8 +162,8 @@ Grid shade(const Grid& cover, int threshold) {
         for (int x = 0; x < g.w; ++x) {
             if (g.at(x, y) == kBody) continue;
             bool near = false;
-            for (int dy = -kOutline; dy <= kOutline && !near; ++dy)
-                for (int dx = -kOutline; dx <= kOutline && !near; ++dx)
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
                     near = g.at(x + dx, y + dy) == kBody;
             if (near) out.set(x, y, kEdge);
         }
@@ -188,37 +197,81 @@ long blur_score(const Grid& cover) {
     return s;
 }
 
-// Black regions not reachable from the canvas border, i.e. open counters.
-int open_holes(const Grid& g) {
+// A connected region of a grid, as found by regions().
+struct Region {
+    int area = 0;
+    bool border = false;  // touches the canvas edge
+};
+
+// Regions of pixels that are black (ink == false) or not black (ink ==
+// true); diagonal neighbours join only with diag.
+std::vector<Region> regions(const Grid& g, bool ink, bool diag) {
     Grid seen(g.w, g.h);
     std::vector<int> stack;
-    int holes = 0;
+    std::vector<Region> found;
     for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x) {
-            if (g.at(x, y) != kBlack || seen.at(x, y)) continue;
-            bool border = false;
+            if ((g.at(x, y) != kBlack) != ink || seen.at(x, y)) continue;
+            Region r;
             stack.assign(1, y * g.w + x);
             seen.set(x, y, 1);
             while (!stack.empty()) {
                 int p = stack.back();
                 stack.pop_back();
                 int px = p % g.w, py = p / g.w;
+                ++r.area;
                 if (px == 0 || py == 0 || px == g.w - 1 || py == g.h - 1)
-                    border = true;
-                const int nx[4] = {px - 1, px + 1, px, px};
-                const int ny[4] = {py, py, py - 1, py + 1};
-                for (int i = 0; i < 4; ++i) {
-                    if (nx[i] < 0 || ny[i] < 0 || nx[i] >= g.w || ny[i] >= g.h)
-                        continue;
-                    if (g.at(nx[i], ny[i]) != kBlack || seen.at(nx[i], ny[i]))
-                        continue;
-                    seen.set(nx[i], ny[i], 1);
-                    stack.push_back(ny[i] * g.w + nx[i]);
-                }
+                    r.border = true;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if ((dx == 0) == (dy == 0) && !(diag && dx && dy))
+                            continue;
+                        int nx = px + dx, ny = py + dy;
+                        if (nx < 0 || ny < 0 || nx >= g.w || ny >= g.h) continue;
+                        if ((g.at(nx, ny) != kBlack) != ink || seen.at(nx, ny))
+                            continue;
+                        seen.set(nx, ny, 1);
+                        stack.push_back(ny * g.w + nx);
+                    }
             }
-            if (!border) ++holes;
+            found.push_back(r);
         }
+    return found;
+}
+
+// Counters big enough to show the picture through: a single black pixel
+// inside a heavy letter reads as a stray dot, not as a hole.
+const int kMinCounter = 3;
+
+int open_holes(const Grid& g) {
+    int holes = 0;
+    for (const Region& r : regions(g, false, false))
+        if (!r.border && r.area >= kMinCounter) ++holes;
     return holes;
+}
+
+// Pieces the shape has in the font; 0 lets them touch, as the rings of
+// '%' cannot clear its slash in 18 pixels.
+int expected_parts(int code) {
+    switch (code) {
+        case '%':
+            return 0;
+        case '!': case '"': case ':': case ';': case '=': case '?':
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+// Separate pieces of the body (the dot of '!', the two bars of '=') must
+// keep black between their outlines, or they merge into one red shape.
+bool parts_apart(const Grid& g, int want) {
+    if (want == 0) return true;
+    Grid body(g.w, g.h);
+    for (size_t i = 0; i < g.v.size(); ++i)
+        if (g.v[i] == kBody) body.v[i] = kBody;
+    const size_t pieces = regions(body, true, true).size();
+    return pieces >= size_t(want) && regions(g, true, true).size() == pieces;
 }
 
 // Counters the shape has in the font; thresholding must not close them.
@@ -278,25 +331,28 @@ Glyph hand_glyph(const char* const* rows, int n) {
 const int kTopRow = kCanvasBase - kBaselineRow;
 const int kBottomRow = kTopRow + kCell - 1;
 
-// Picks squeezes, sub-pixel shift and threshold for one character: the
-// least narrowing, then the least shortening of its ends, that fits the
-// cell; among the shifts that fit, the crispest; and for each shift the
-// lowest threshold that keeps every counter open.
+// Picks weight, squeezes, sub-pixel shift and threshold for one character:
+// the most emboldening, then the least narrowing, then the least shortening
+// of its ends, that fits the cell; among the shifts that fit, the crispest;
+// and for each shift the lowest threshold that keeps every counter open and
+// every piece apart. Crowded glyphs (A, 4, 8, %) thus lose weight only as
+// far as their counters need, down to a little under the face's own.
 bool make_glyph(FT_Face face, int code, Glyph& out, std::string& err) {
     if (code == '@') {
         out = hand_glyph(kAtBody, int(sizeof kAtBody / sizeof kAtBody[0]));
         return true;
     }
     const int want_holes = expected_holes(code);
+    for (int less = 0; less <= kBoldX64 + 64; less += 16)
     for (int xs = 40; xs >= 22; --xs)
     for (int sq = 20; sq >= 6; --sq) {
         const double xscale = xs / 40.0, squeeze = sq / 20.0;
-        bool found = false;
+        bool found = false, too_tall = false;
         long best_blur = 0;
         Glyph best;
         for (int shift = 0; shift < 64; shift += 8) {
             Grid cover(kCanvas, kCanvas);
-            if (!render_cover(face, code, xscale, squeeze, shift, cover)) {
+            if (!render_cover(face, code, xscale, squeeze, shift, less, cover)) {
                 err = "cannot render character " + std::to_string(code);
                 return false;
             }
@@ -305,9 +361,11 @@ bool make_glyph(FT_Face face, int code, Glyph& out, std::string& err) {
                 Grid g = shade(cover, t);
                 Box b = ink_box(g);
                 // Thinner bodies rarely fit better; squeeze more instead.
+                if (b.y0 < kTopRow || b.y1 > kBottomRow) too_tall = true;
                 if (b.width() > kMaxInkW || b.y0 < kTopRow || b.y1 > kBottomRow)
                     break;
                 if (open_holes(g) < want_holes) continue;
+                if (!parts_apart(g, expected_parts(code))) continue;
                 if (!found || blur < best_blur) {
                     found = true;
                     best_blur = blur;
@@ -321,6 +379,8 @@ bool make_glyph(FT_Face face, int code, Glyph& out, std::string& err) {
             out = best;
             return true;
         }
+        // Shortening the ends only helps a glyph that was too tall.
+        if (!too_tall) break;
     }
     err = "character " + std::to_string(code) + " does not fit its cell";
     return false;
