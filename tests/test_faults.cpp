@@ -10,11 +10,11 @@ namespace {
 
 ProcessResult run(const char* binary, const char* presses,
                   std::vector<std::pair<std::string, std::string>> env = {}) {
-  IntroRunSpec spec;
-  spec.binary = binary;
-  spec.presses = presses;
-  spec.env = std::move(env);
-  return run_intro_program(spec, STAND_IN_GAME, PAD_INJECTOR);
+  IntroRunSpec launch;
+  launch.binary = binary;
+  launch.presses = presses;
+  launch.env = std::move(env);
+  return run_intro_program(launch, STAND_IN_GAME, PAD_INJECTOR);
 }
 
 void expect_clean_hand_over(const ProcessResult& r, const char* what) {

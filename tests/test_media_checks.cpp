@@ -37,19 +37,19 @@ std::string unwrapped(const std::string& text) {
 }
 
 ProcessResult embed(const std::string& folder, const std::string& damaged_name) {
-  ProcessSpec spec;
+  ProcessSpec launch;
   std::string media[4] = {"music.s3m", "background.bmp", "font.bmp", "message.txt"};
   const char* vars[4] = {"MUSIC", "BACKGROUND", "FONT", "MESSAGE"};
-  spec.argv = {CMAKE_COMMAND};
+  launch.argv = {CMAKE_COMMAND};
   for (int i = 0; i < 4; ++i) {
     const std::string path =
         media[i] == damaged_name ? folder + "/" + media[i] : std::string(ASSETS_DIR) + "/" + media[i];
-    spec.argv.push_back(std::string("-D") + vars[i] + "=" + path);
+    launch.argv.push_back(std::string("-D") + vars[i] + "=" + path);
   }
-  spec.argv.push_back("-DOUTPUT=" + folder + "/embedded.cpp");
-  spec.argv.push_back(std::string("-P"));
-  spec.argv.push_back(EMBED_SCRIPT);
-  return run_process(spec);
+  launch.argv.push_back("-DOUTPUT=" + folder + "/embedded.cpp");
+  launch.argv.push_back(std::string("-P"));
+  launch.argv.push_back(EMBED_SCRIPT);
+  return run_process(launch);
 }
 
 }  // namespace

@@ -19,12 +19,12 @@ struct RunCase {
 };
 
 ProcessResult run_intro_binary(const RunCase& run) {
-  IntroRunSpec spec;
-  spec.binary = INTRO_BINARY;
-  spec.presses = run.presses;
-  spec.video_driver = run.video_driver;
-  spec.with_game = run.with_game;
-  return run_intro_program(spec, STAND_IN_GAME, PAD_INJECTOR);
+  IntroRunSpec launch;
+  launch.binary = INTRO_BINARY;
+  launch.presses = run.presses;
+  launch.video_driver = run.video_driver;
+  launch.with_game = run.with_game;
+  return run_intro_program(launch, STAND_IN_GAME, PAD_INJECTOR);
 }
 
 }  // namespace

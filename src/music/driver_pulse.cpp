@@ -127,19 +127,19 @@ void count_underflow(pa_stream*, void* userdata) {
   ++static_cast<PulseStatus*>(userdata)->underflows;
 }
 
-bool sample_spec_for_mixer(pa_sample_spec& spec) {
+bool sample_spec_for_mixer(pa_sample_spec& sample_format) {
   if (md_mode & DMODE_FLOAT) {
-    spec.format = PA_SAMPLE_FLOAT32NE;
+    sample_format.format = PA_SAMPLE_FLOAT32NE;
   } else {
-    spec.format = (md_mode & DMODE_16BITS) ? PA_SAMPLE_S16NE : PA_SAMPLE_U8;
+    sample_format.format = (md_mode & DMODE_16BITS) ? PA_SAMPLE_S16NE : PA_SAMPLE_U8;
   }
-  spec.rate = md_mixfreq;
-  spec.channels = (md_mode & DMODE_STEREO) ? 2 : 1;
-  return pa_sample_spec_valid(&spec) != 0;
+  sample_format.rate = md_mixfreq;
+  sample_format.channels = (md_mode & DMODE_STEREO) ? 2 : 1;
+  return pa_sample_spec_valid(&sample_format) != 0;
 }
 
 // Connects to the server and opens a playback stream in the mixer's format.
-bool open_link(Link& link, const pa_sample_spec& spec) {
+bool open_link(Link& link, const pa_sample_spec& sample_format) {
   link.loop = pa_mainloop_new();
   if (link.loop == nullptr) return false;
   link.context = pa_context_new(pa_mainloop_get_api(link.loop), "QUORVAN intro");
@@ -152,7 +152,7 @@ bool open_link(Link& link, const pa_sample_spec& spec) {
     return false;
   }
 
-  link.stream = pa_stream_new(link.context, "music", &spec, nullptr);
+  link.stream = pa_stream_new(link.context, "music", &sample_format, nullptr);
   if (link.stream == nullptr) return false;
   // The OSS fragments carried over: `count` of them queued in all, refilled one
   // at a time. Playback starts once the first fragment is in.
@@ -253,10 +253,10 @@ void pulse_command_line(const CHAR* text) {
 }
 
 BOOL pulse_is_present() {
-  pa_sample_spec spec;
-  if (!sample_spec_for_mixer(spec)) return 0;
+  pa_sample_spec sample_format;
+  if (!sample_spec_for_mixer(sample_format)) return 0;
   Link probe;
-  const bool present = open_link(probe, spec);
+  const bool present = open_link(probe, sample_format);
   close_link(probe);
   return present ? 1 : 0;
 }
@@ -264,8 +264,8 @@ BOOL pulse_is_present() {
 int pulse_init() {
   release();
   driver.status = PulseStatus{};
-  pa_sample_spec spec;
-  if (!sample_spec_for_mixer(spec) || !open_link(driver.link, spec)) {
+  pa_sample_spec sample_format;
+  if (!sample_spec_for_mixer(sample_format) || !open_link(driver.link, sample_format)) {
     release();
     MikMod_errno = MMERR_OPENING_AUDIO;
     return 1;
@@ -274,8 +274,8 @@ int pulse_init() {
   driver.status.target_length = granted->tlength;
   driver.status.request_size = granted->minreq;
   driver.status.prebuffer = granted->prebuf;
-  driver.frame_bytes = pa_frame_size(&spec);
-  driver.bytes_per_second = static_cast<uint32_t>(pa_bytes_per_second(&spec));
+  driver.frame_bytes = pa_frame_size(&sample_format);
+  driver.bytes_per_second = static_cast<uint32_t>(pa_bytes_per_second(&sample_format));
   // Room for the whole queue, so that one write per frame is always enough.
   size_t capacity = granted->tlength;
   if (capacity < pulse_target_length(options)) capacity = pulse_target_length(options);

@@ -7,13 +7,13 @@
 #include <cstring>
 
 ProcessResult run_capture(const std::vector<std::string>& args, int timeout_seconds) {
-  ProcessSpec spec;
-  spec.argv = {CAPTURE_BINARY};
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.env = {{"SDL_VIDEODRIVER", "x11"}};
-  spec.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-  spec.timeout_seconds = timeout_seconds;
-  return run_process(spec);
+  ProcessSpec launch;
+  launch.argv = {CAPTURE_BINARY};
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.env = {{"SDL_VIDEODRIVER", "x11"}};
+  launch.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  launch.timeout_seconds = timeout_seconds;
+  return run_process(launch);
 }
 
 DecodedPng read_png(const std::string& path) {

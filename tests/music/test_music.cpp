@@ -209,9 +209,9 @@ TEST(MusicRender, PlaysOnceToItsEndAndStopsBeingFed) {
 
 TEST(MusicRender, AnIndependentPlayerGivesTheSameLength) {
   const std::string openmpt = "/usr/bin/openmpt123";
-  ProcessSpec spec;
-  spec.argv = {openmpt, "--info", "--subsong", "0", MUSIC_FILE};
-  const ProcessResult r = run_process(spec);
+  ProcessSpec launch;
+  launch.argv = {openmpt, "--info", "--subsong", "0", MUSIC_FILE};
+  const ProcessResult r = run_process(launch);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const size_t at = r.out.find("Duration...: ");
   ASSERT_NE(at, std::string::npos) << r.out;

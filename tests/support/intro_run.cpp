@@ -9,14 +9,14 @@ ProcessResult run_intro_program(const IntroRunSpec& run, const std::string& stan
                                 const std::string& pad_injector) {
   const std::string folder = make_temp_dir();
   if (run.with_game) write_file(folder + "/quorvan.gam", read_file(stand_in_game), true);
-  ProcessSpec spec;
-  spec.argv = {run.binary};
-  spec.cwd = folder;
-  spec.env = {{"SDL_VIDEODRIVER", run.video_driver},
+  ProcessSpec launch;
+  launch.argv = {run.binary};
+  launch.cwd = folder;
+  launch.env = {{"SDL_VIDEODRIVER", run.video_driver},
               {"SDL_AUDIODRIVER", "dummy"},
               {"LD_PRELOAD", pad_injector},
               {"INTRO_TEST_PRESSES", run.presses}};
-  spec.env.insert(spec.env.end(), run.env.begin(), run.env.end());
-  spec.timeout_seconds = run.timeout_seconds;
-  return run_process(spec);
+  launch.env.insert(launch.env.end(), run.env.begin(), run.env.end());
+  launch.timeout_seconds = run.timeout_seconds;
+  return run_process(launch);
 }

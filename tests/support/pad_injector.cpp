@@ -23,14 +23,14 @@ long frames_shown = 0;
 
 void read_presses() {
   press_count = 0;
-  const char* spec = std::getenv("INTRO_TEST_PRESSES");
-  while (spec != nullptr && *spec != '\0' && press_count < 64) {
+  const char* text = std::getenv("INTRO_TEST_PRESSES");
+  while (text != nullptr && *text != '\0' && press_count < 64) {
     char* end = nullptr;
-    const long frame = std::strtol(spec, &end, 10);
-    if (end == spec || *end != ':') break;
+    const long frame = std::strtol(text, &end, 10);
+    if (end == text || *end != ':') break;
     const long button = std::strtol(end + 1, &end, 10);
     presses[press_count++] = Press{frame, static_cast<int>(button)};
-    spec = (*end == ',') ? end + 1 : end;
+    text = (*end == ',') ? end + 1 : end;
   }
 }
 

@@ -25,7 +25,7 @@ double now_seconds() {
 
 }  // namespace
 
-ProcessResult run_process(const ProcessSpec& spec) {
+ProcessResult run_process(const ProcessSpec& launch) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -37,11 +37,11 @@ ProcessResult run_process(const ProcessSpec& spec) {
     close(err_pipe[0]);
     close(out_pipe[1]);
     close(err_pipe[1]);
-    for (const auto& name : spec.unset_env) unsetenv(name.c_str());
-    for (const auto& [name, value] : spec.env) setenv(name.c_str(), value.c_str(), 1);
-    if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) _exit(126);
+    for (const auto& name : launch.unset_env) unsetenv(name.c_str());
+    for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
+    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
     std::vector<char*> args;
-    for (const auto& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
@@ -51,7 +51,7 @@ ProcessResult run_process(const ProcessSpec& spec) {
   ProcessResult result;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   int open_fds = 2;
-  const double deadline = now_seconds() + spec.timeout_seconds;
+  const double deadline = now_seconds() + launch.timeout_seconds;
   while (open_fds > 0) {
     const double left = deadline - now_seconds();
     if (left <= 0) {

@@ -23,7 +23,7 @@ struct ProcessSpec {
   int timeout_seconds = 60;
 };
 
-ProcessResult run_process(const ProcessSpec& spec);
+ProcessResult run_process(const ProcessSpec& launch);
 
 // A fresh empty folder under the system's temporary folder.
 std::string make_temp_dir();
