@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
-  fonts-dejavu-extra openmpt123 sox pulseaudio g++-arm-linux-gnueabi qemu-user-static)
+  fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

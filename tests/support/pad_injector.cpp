@@ -2,8 +2,11 @@
 // buttons at chosen frames, counted by the program's calls to SDL_UpdateRect.
 // INTRO_TEST_PRESSES="120:9" presses button 9 right after frame 120 is shown;
 // "1:9,1:9" presses it twice for the first drain; "5:9,5:4" presses 9, then down.
+// INTRO_TEST_PAUSE_AT=N stops the process (SIGSTOP) once frame N is shown, so
+// that a test can take a screenshot of exactly that frame.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -20,9 +23,11 @@ struct Press {
 Press presses[64];
 int press_count = -1;
 long frames_shown = 0;
+long pause_at = -1;
 
 void read_presses() {
   press_count = 0;
+  if (const char* pause = std::getenv("INTRO_TEST_PAUSE_AT")) pause_at = std::strtol(pause, nullptr, 10);
   const char* text = std::getenv("INTRO_TEST_PRESSES");
   while (text != nullptr && *text != '\0' && press_count < 64) {
     char* end = nullptr;
@@ -33,7 +38,6 @@ void read_presses() {
     text = (*end == ',') ? end + 1 : end;
   }
 }
-
 
 }  // namespace
 
@@ -46,4 +50,5 @@ extern "C" void SDL_UpdateRect(SDL_Surface* screen, Sint32 x, Sint32 y, Uint32 w
   for (int i = 0; i < press_count; ++i) {
     if (presses[i].frame == frames_shown) queue_button_press(presses[i].button);
   }
+  if (frames_shown == pause_at) raise(SIGSTOP);
 }
