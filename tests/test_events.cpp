@@ -29,25 +29,7 @@ int queued_events() { return SDL_PeepEvents(nullptr, 64, SDL_PEEKEVENT, SDL_ALLE
 
 }  // namespace
 
-class EventDrain : public SdlVideo {
- protected:
-  void SetUp() override {
-    SdlVideo::SetUp();
-    tv = SDL_CreateRGBSurface(SDL_SWSURFACE, 360, 288, 16, 0xF800, 0x07E0, 0x001F, 0);
-    s.display = tv;
-    s.tv_out = true;
-    s.tv_x = 7;
-    s.tv_y = 17;
-    SDL_FillRect(tv, nullptr, 0xFFFF);
-  }
-  void TearDown() override {
-    SDL_FreeSurface(tv);
-    SdlVideo::TearDown();
-  }
-  bool blanked() const { return pixel_at(tv, 0, 0) == 0 && pixel_at(tv, 359, 287) == 0; }
-  SDL_Surface* tv = nullptr;
-  IntroState s{};
-};
+class EventDrain : public TvDisplay {};
 
 TEST_F(EventDrain, EveryJoystickButtonFromZeroToEighteen) {
   struct Expect {

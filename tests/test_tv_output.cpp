@@ -61,29 +61,7 @@ TEST(TvLayout, ModeAndStartingOffsetPerProbeResult) {
   }
 }
 
-class TvOffset : public SdlVideo {
- protected:
-  // A TV display surface the size of a 288-line TV picture, painted white so
-  // that a blanking shows.
-  void SetUp() override {
-    SdlVideo::SetUp();
-    tv = SDL_CreateRGBSurface(SDL_SWSURFACE, 360, 288, 16, 0xF800, 0x07E0, 0x001F, 0);
-    s.display = tv;
-    s.clear_pixel = 0;
-  }
-  void TearDown() override {
-    SDL_FreeSurface(tv);
-    SdlVideo::TearDown();
-  }
-  bool blanked() {
-    for (int y = 0; y < 288; ++y)
-      for (int x = 0; x < 360; ++x)
-        if (pixel_at(tv, x, y) != 0) return false;
-    return true;
-  }
-  SDL_Surface* tv = nullptr;
-  IntroState s{};
-};
+class TvOffset : public TvDisplay {};
 
 TEST_F(TvOffset, EachDirectionStopsAtItsLimitAndEveryPressBlanks) {
   struct Case {
@@ -122,7 +100,10 @@ TEST_F(TvOffset, ThirtyOnePressesDownFromTheStartReachTheBottomLimit) {
 }
 
 TEST_F(TvOffset, HandheldScreenIgnoresThePadEntirely) {
+  // The handheld screen's layout, as setup_display leaves it.
   s.tv_out = false;
+  s.tv_x = 0;
+  s.tv_y = 0;
   fill_surface(tv, 0xFFFF);
   for (TvDirection d : {TvDirection::Up, TvDirection::Left, TvDirection::Down, TvDirection::Right}) {
     adjust_tv_offset(s, d);

@@ -41,6 +41,30 @@ void PreparedIntro::TearDown() {
   SdlVideo::TearDown();
 }
 
+void TvDisplay::SetUp() {
+  SdlVideo::SetUp();
+  tv = SDL_CreateRGBSurface(SDL_SWSURFACE, 360, 288, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(tv, nullptr);
+  SDL_FillRect(tv, nullptr, 0xFFFF);
+  s.display = tv;
+  s.tv_out = true;
+  s.tv_x = 7;
+  s.tv_y = 17;
+  s.clear_pixel = 0;
+}
+
+void TvDisplay::TearDown() {
+  SDL_FreeSurface(tv);
+  SdlVideo::TearDown();
+}
+
+bool TvDisplay::blanked() const {
+  for (int y = 0; y < tv->h; ++y)
+    for (int x = 0; x < tv->w; ++x)
+      if (pixel_at(tv, x, y) != 0) return false;
+  return true;
+}
+
 uint16_t pixel_at(SDL_Surface* surface, int x, int y) {
   const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
   return reinterpret_cast<const uint16_t*>(row)[x];

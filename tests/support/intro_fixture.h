@@ -21,6 +21,17 @@ class PreparedIntro : public SdlVideo {
   IntroState s{};
 };
 
+// A 288-line TV display, painted white so that a blanking shows, with the
+// state's picture on it at the TV's starting offset (7, 17).
+class TvDisplay : public SdlVideo {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  bool blanked() const;  // every pixel of the TV display is black
+  SDL_Surface* tv = nullptr;
+  IntroState s{};
+};
+
 // 16-bit pixel of a surface.
 uint16_t pixel_at(SDL_Surface* surface, int x, int y);
 void fill_surface(SDL_Surface* surface, uint16_t pixel);
