@@ -2,7 +2,7 @@
 # Fetches one pinned Debian source package, checks it and unpacks it, all
 # under a cache folder of the caller's, so a second call fetches nothing.
 #
-#   tools/debian-source.sh [--no-unpack] CACHE PACKAGE VERSION DSC_SHA256
+#   tools/debian-source.sh [--no-unpack | --orig-only] CACHE PACKAGE VERSION DSC_SHA256
 #
 # Prints the unpacked source folder on standard output (everything else goes
 # to standard error); with --no-unpack, the checked .dsc instead, for callers
@@ -10,12 +10,17 @@
 # source entries are derived from its own Debian binary entries into a private
 # apt configuration under CACHE/apt, so the system's apt state is not touched.
 # The .dsc must have the pinned SHA-256, and every file it lists must match the
-# checksums the .dsc gives.
+# checksums the .dsc gives. With --orig-only, for a package whose Debian
+# tarball the archive no longer serves, only the upstream tarball is checked
+# (still against the pinned .dsc) and unpacked, without the Debian changes.
 set -euo pipefail
 
-unpack=1
-if [ "${1:-}" = --no-unpack ]; then unpack=0; shift; fi
-[ $# -eq 4 ] || { echo "usage: $0 [--no-unpack] CACHE PACKAGE VERSION DSC_SHA256" >&2; exit 2; }
+unpack=1 orig_only=0
+case "${1:-}" in
+  --no-unpack) unpack=0; shift ;;
+  --orig-only) orig_only=1; shift ;;
+esac
+[ $# -eq 4 ] || { echo "usage: $0 [--no-unpack | --orig-only] CACHE PACKAGE VERSION DSC_SHA256" >&2; exit 2; }
 cache=$1 pkg=$2 ver=$3 want_sha=$4
 mkdir -p "$cache"
 cache=$(cd "$cache" && pwd)
@@ -45,6 +50,7 @@ check_files() {
     esac
     [ $in -eq 1 ] || continue
     read -r sum size name <<<"$line"
+    [ $orig_only -eq 1 ] && [[ $name != *.orig.tar.* ]] && continue
     [ -f "$cache/files/$name" ] || { echo "missing $name" >&2; return 1; }
     [ "$(sha_of "$cache/files/$name")" = "$sum" ] || {
       echo "$name does not match its .dsc checksum" >&2; return 1; }
@@ -106,7 +112,8 @@ fetch() {
 }
 
 if ! check_files 2>/dev/null; then
-  fetch || { echo "could not fetch the Debian source package $pkg $ver" >&2; exit 1; }
+  # Without the Debian tarball apt reports a failure after fetching the rest.
+  fetch || [ $orig_only -eq 1 ] || { echo "could not fetch the Debian source package $pkg $ver" >&2; exit 1; }
   check_files || { echo "the Debian source package $pkg $ver failed its checks" >&2; exit 1; }
 fi
 
@@ -116,7 +123,12 @@ if [ $unpack -eq 0 ]; then
 fi
 rm -rf "$src_dir"
 mkdir -p "$cache/src"
-dpkg-source -x "$dsc" "$src_dir" >&2
+if [ $orig_only -eq 1 ]; then
+  mkdir -p "$src_dir"
+  tar -xf "$(ls "$cache/files/${pkg}_${upver%-*}".orig.tar.*[!c])" -C "$src_dir" --strip-components=1
+else
+  dpkg-source -x "$dsc" "$src_dir" >&2
+fi
 touch "$src_dir/.unpacked"
 
 echo "$src_dir"

@@ -2,16 +2,22 @@
 # Installs the Debian packages that a purpose needs, only those missing.
 #   tools/install-deps.sh run    building and running the intro on a desktop
 #   tools/install-deps.sh test   building and running the whole test suite
+#   tools/install-deps.sh handheld   building the handheld's static program
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
 test_packages=("${run_packages[@]}" googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static)
+# clang makes old-ABI code, GNU as assembles the C library, the armel
+# cross packages give the C++ headers and the kernel headers.
+handheld_packages=(clang-14 lld-14 binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
+  linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip qemu-user-static)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
-  test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  test) wanted=("${test_packages[@]}" "${handheld_packages[@]}") ;;
+  handheld) wanted=("${handheld_packages[@]}") ;;
+  *) echo "usage: $0 run|test|handheld" >&2; exit 2 ;;
 esac
 
 missing=()
