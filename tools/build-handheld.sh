@@ -84,7 +84,7 @@ for a in "\$@"; do
 done
 set -- $TARGET_FLAGS -B"$tc" -nostdinc $extra_flags $extra_inc -isystem "$clang_dir/include" -isystem "$sysroot/include" -idirafter "$sysroot/kernel" -D__dietlibc__ "\$@"
 if [ \$link = 1 ]; then
-  exec $drv "\$@" -fuse-ld=lld -static -nostdlib -Wl,-z,norelro -Wl,--no-rosegment -Wl,-z,max-page-size=4096 \\
+  exec $drv "\$@" -Wno-unused-command-line-argument -fuse-ld=lld -static -nostdlib -Wl,-z,norelro -Wl,--no-rosegment -Wl,-z,max-page-size=4096 \\
     -Wl,--wrap=main -Wl,-T,"$sysroot/lib/ctors.ld" "$sysroot/lib/start.o" -L"$sysroot/lib" -lgp2xrt -lm -lmuslm -lc -lclang_rt.builtins
 fi
 exec $drv "\$@"
@@ -223,3 +223,63 @@ if needs runtime "$(files_key "${runtime_files[@]}")"; then
   cp "$root/src/handheld_runtime/ctors.ld" "$sysroot/lib/ctors.ld"
   done_step runtime "$(files_key "${runtime_files[@]}")"
 fi
+
+# The libraries' own builds use the compilers above through configure.
+cross_env=(CC="$tc/gp2x-cc" CXX="$tc/gp2x-c++" AR=llvm-ar-14 RANLIB=llvm-ranlib-14 STRIP=llvm-strip-14
+  PKG_CONFIG_LIBDIR="$sysroot/usr/lib/pkgconfig" PKG_CONFIG_PATH= CFLAGS="-O2")
+
+# --- libmikmod: OSS and the disk writer, no threads ---------------------------
+if needs libmikmod "${MIKMOD[@]}" 1; then
+  src=$(fetch "$cache" "${MIKMOD[@]}")
+  d="$work/libmikmod"
+  rm -rf "$d"
+  mkdir -p "$d"
+  (cd "$d" && env "${cross_env[@]}" "$src/configure" --host=arm-unknown-linux-gnu --prefix="$sysroot/usr" \
+    --disable-shared --enable-static --disable-alldrv --enable-oss --enable-wav --enable-raw \
+    --disable-threads --disable-dl --disable-simd &&
+    make -j"$jobs" && make install) >"$out/libmikmod.log" 2>&1 || { tail -40 "$out/libmikmod.log" >&2; exit 1; }
+  cp "$src/COPYING.LIB" "$sysroot/COPYING.libmikmod"
+  done_step libmikmod "${MIKMOD[@]}" 1
+fi
+
+# --- SDL 1.2: fbcon and dummy video, disk and dummy audio, the pad -------------
+# No threads (the intro has one), no loadable objects, no X11, and no OSS
+# audio: the music reaches the sound device through libmikmod alone, and
+# SDL's probe would open that device too. The pad driver
+# (src/handheld_sdl) takes the place of the Linux joystick driver.
+sdl_files=("$root"/src/handheld_sdl/*)
+if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 2; then
+  src=$(fetch "$cache" "${SDL[@]}")
+  d="$work/sdl"
+  rm -rf "$d"
+  mkdir -p "$d/build"
+  cp -a "$src" "$d/src"
+  cp "$root/src/handheld_sdl/pad_joystick.c" "$d/src/src/joystick/linux/SDL_sysjoystick.c"
+  cp "$root/src/handheld_sdl/pad_joystick.h" "$d/src/src/joystick/linux/pad_joystick.h"
+  (cd "$d/build" && env "${cross_env[@]}" "$d/src/configure" --host=arm-unknown-linux-gnu --prefix="$sysroot/usr" \
+    --disable-shared --enable-static --disable-threads --disable-pthreads --disable-loadso --disable-cdrom \
+    --disable-video-x11 --disable-dga --disable-video-dga --disable-video-directfb --disable-video-ps2gs \
+    --disable-video-ps3 --disable-video-svga --disable-video-vgl --disable-video-wscons --disable-video-xbios \
+    --disable-video-gem --disable-video-opengl --disable-video-photon --disable-video-cocoa --enable-video-fbcon \
+    --enable-video-dummy --disable-input-tslib --disable-oss --disable-alsa --disable-esd --disable-pulseaudio \
+    --disable-arts --disable-nas --enable-diskaudio --enable-dummyaudio --disable-nasm --disable-assembly \
+    --disable-rpath --without-x &&
+    make -j"$jobs" && make install) >"$out/sdl.log" 2>&1 || { tail -40 "$out/sdl.log" >&2; exit 1; }
+  cp "$root/src/handheld_sdl/pad_joystick.h" "$sysroot/usr/include/SDL/pad_joystick.h"
+  cp "$d/src/COPYING" "$sysroot/COPYING.SDL"
+  done_step sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 2
+fi
+
+# --- the intro ----------------------------------------------------------------
+intro_build="$out/intro"
+cmake -S "$root" -B "$intro_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-gp2x.cmake" \
+  -DINTRO_GP2X_DIR="$out" -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF \
+  -DCMAKE_BUILD_TYPE=Release >"$out/intro-configure.log" || { cat "$out/intro-configure.log" >&2; exit 1; }
+cmake --build "$intro_build" -j"$jobs" --target intro
+llvm-strip-14 -o "$out/quorvan.gpe.tmp" "$intro_build/intro"
+# lld always marks ARM programs EABI version 5; this one is old-ABI (GNU as
+# writes 0x600 for it: soft float, no EABI version). The 2.4 kernel reads
+# nothing there, but file and readelf would name the wrong ABI.
+printf '\x00\x06\x00\x00' | dd of="$out/quorvan.gpe.tmp" bs=1 seek=36 conv=notrunc status=none
+mv "$out/quorvan.gpe.tmp" "$out/quorvan.gpe"
+echo "Built $out/quorvan.gpe"
