@@ -1,0 +1,285 @@
+// The checks that run on both machines: one program, built for the desktop
+// and for the handheld (where no GoogleTest exists), run by the tests in this
+// folder. Modes that write files give the byte-for-byte comparison between
+// the two builds; the others check by themselves and exit non-zero on a fault.
+//
+//   handheld_checks frames OUT         frames around a character step and the message wrap
+//   handheld_checks music DIR UPDATES  the module through the raw disk writer, into DIR/music.raw
+//   handheld_checks pacer              the frame grid on a stand-in clock
+//   handheld_checks hand-over GAME MENU_DIR MENU
+//   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
+//   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/hand_over.h"
+#include "app/intro.h"
+#include "app/pacer.h"
+#include "app/pad.h"
+#include "display/display.h"
+#include "fx/scroller.h"
+#include "music/music.h"
+#ifdef INTRO_HANDHELD
+#include <pad_joystick.h>
+#endif
+
+namespace {
+
+int failures = 0;
+
+void check(bool ok, const char* what, long got = 0, long want = 0) {
+  if (ok) return;
+  std::fprintf(stderr, "FAIL: %s (got %ld, want %ld)\n", what, got, want);
+  ++failures;
+}
+
+void check_eq(long got, long want, const char* what) { check(got == want, what, got, want); }
+
+bool open_video(IntroState& s) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  s.assets = &EMBEDDED_ASSETS;
+  setup_display(s, TvOutMode::Off);
+  return s.display != nullptr && s.back_buffer != nullptr && prepare_pictures(s);
+}
+
+void write_back_buffer(const IntroState& s, FILE* out) {
+  const SDL_Surface* b = s.back_buffer;
+  for (int y = 0; y < b->h; ++y) {
+    std::fwrite(static_cast<const char*>(b->pixels) + y * b->pitch, 2, static_cast<size_t>(b->w), out);
+  }
+}
+
+// Frames around a character step with letters in the band (the message
+// opens with blanks), one with the band's last columns past the message's
+// end, and the three frames around the wrap back to its first character.
+int frames(const char* path) {
+  static IntroState s;
+  static char previous[SCREEN_WIDTH * SCREEN_HEIGHT * 2];
+  if (!open_video(s)) return std::fprintf(stderr, "FAIL: no display\n"), 1;
+  FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return 1;
+  const int step_frame = 40 * GLYPH_SIZE;
+  const int wrap_frame = 823 * GLYPH_SIZE;
+  const int wanted[] = {0, step_frame - 1, step_frame, step_frame + 1, 810 * GLYPH_SIZE,
+                        wrap_frame - 1, wrap_frame, wrap_frame + 1};
+  int frame = 0;
+  bool wrapped = false;
+  for (int want : wanted) {
+    // Frames in between need only the scroller's position.
+    const bool next_frame = frame == want;
+    for (; frame < want; ++frame) advance_scroller(s.scroller);
+    const int text_pos = s.scroller.text_pos;
+    draw_frame(s);
+    ++frame;
+    if (s.scroller.text_pos < text_pos) wrapped = true;
+    write_back_buffer(s, out);
+    // The band moves every frame where letters are in it.
+    const char* pixels = static_cast<const char*>(s.back_buffer->pixels);
+    if (next_frame && want < wrap_frame - 1) {
+      check(std::memcmp(previous, pixels, sizeof previous) != 0, "the band moved", want);
+    }
+    std::memcpy(previous, pixels, sizeof previous);
+  }
+  std::fclose(out);
+  check(wrapped, "the message wrapped within the frames written");
+  shut_down(s);
+  return failures;
+}
+
+int music(const char* dir, int updates) {
+  static IntroState s;
+  if (chdir(dir) != 0) return 1;
+  s.assets = &EMBEDDED_ASSETS;
+  MikMod_RegisterDriver(&drv_raw);
+  MikMod_RegisterLoader(&load_s3m);
+  // Chosen by number: autodetection would not pass the writer its file.
+  md_device = 1;
+  init_music_and_load(s);
+  check(s.module != nullptr, "module loaded");
+  start_music(s);
+  for (int i = 0; i < updates; ++i) MikMod_Update();
+  shut_down_music(s);
+  return failures;
+}
+
+ClockTime stand_in_time{100, 0};
+ClockTime stand_in_clock() {
+  // Each reading is one millisecond later.
+  stand_in_time.microseconds += 1000;
+  if (stand_in_time.microseconds >= 1000000) {
+    stand_in_time.microseconds -= 1000000;
+    ++stand_in_time.seconds;
+  }
+  return stand_in_time;
+}
+
+int pacer() {
+  FramePacer p{};
+  p.read_clock = stand_in_clock;
+  pacer_start(p);
+  check_eq(p.period_us, 16666, "frame period");
+  // The grid counts from the first frame's reading (the clock's 1 ms), so
+  // the waits end at the first 1 ms reading at or past 16666 us steps.
+  const uint32_t ends[] = {0, 16666, 33332, 49998, 66664};
+  const uint32_t reached[] = {0, 17000, 34000, 50000, 67000};
+  for (int i = 0; i < 5; ++i) {
+    pacer_wait(p);
+    check_eq(p.deadline_us, ends[i], "deadline");
+    check_eq(static_cast<long>(stand_in_time.seconds - 100) * 1000000 + stand_in_time.microseconds - 1000,
+             reached[i], "clock when the wait ends");
+  }
+  // Deadlines across the 32-bit wrap of the microsecond clock.
+  struct {
+    uint32_t now, deadline;
+    bool reached;
+  } cases[] = {{5, 0xFFFFFFF0u, true}, {0xFFFFFFF0u, 5, false}, {16666, 16666, true}, {16665, 16666, false}};
+  for (const auto& c : cases) check(deadline_reached(c.now, c.deadline) == c.reached, "deadline_reached");
+  return failures;
+}
+
+#ifdef INTRO_HANDHELD
+bool write_words(int fd, const uint32_t* words, size_t n) {
+  return write(fd, words, n * sizeof *words) == static_cast<ssize_t>(n * sizeof *words);
+}
+
+struct ButtonEvent {
+  int type;
+  int button;
+};
+
+// Every joystick event now queued (each poll reads one more word).
+int drain(ButtonEvent* got, int room) {
+  SDL_Event e;
+  int n = 0;
+  while (SDL_PollEvent(&e)) {
+    if (e.type != SDL_JOYBUTTONDOWN && e.type != SDL_JOYBUTTONUP) continue;
+    if (n < room) got[n] = {e.type, e.jbutton.button};
+    ++n;
+  }
+  return n;
+}
+
+int pad(const char* dir) {
+  char words_path[512], fifo_path[512];
+  std::snprintf(words_path, sizeof words_path, "%s/pad-words", dir);
+  std::snprintf(fifo_path, sizeof fifo_path, "%s/pad-fifo", dir);
+  const int D = SDL_JOYBUTTONDOWN, U = SDL_JOYBUTTONUP;
+
+  // A file of words: one word per poll, each change one event, bits from 19 up ignored.
+  const uint32_t words[] = {0x001, 0x005, 0x004, 0x050, 0x200, 0x80200, 0x40000, 0};
+  const ButtonEvent want[] = {{D, 0}, {D, 2}, {U, 0}, {U, 2}, {D, 4}, {D, 6}, {U, 4},
+                              {U, 6}, {D, 9}, {U, 9}, {D, 18}, {U, 18}};
+  const int want_n = sizeof want / sizeof want[0];
+  int fd = open(words_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  check(fd >= 0 && write_words(fd, words, sizeof words / sizeof words[0]), "write the words");
+  close(fd);
+  SDL_GP2X_pad_device = words_path;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  check_eq(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0, "SDL_Init");
+  check_eq(SDL_NumJoysticks(), 1, "joysticks");
+  SDL_Joystick* j = SDL_JoystickOpen(0);
+  check(j != nullptr, "joystick 0 opens");
+  if (j == nullptr) return failures;
+  check_eq(SDL_JoystickNumButtons(j), 19, "buttons");
+  check_eq(SDL_JoystickNumAxes(j) + SDL_JoystickNumHats(j) + SDL_JoystickNumBalls(j), 0, "axes, hats, balls");
+  ButtonEvent got[32];
+  const int n = drain(got, 32);
+  check_eq(n, want_n, "events from the file");
+  for (int i = 0; i < n && i < want_n; ++i) {
+    check_eq(got[i].type, want[i].type, "event type");
+    check_eq(got[i].button, want[i].button, "event button");
+  }
+  check_eq(drain(got, 32), 0, "no events at the file's end");
+  SDL_JoystickClose(j);
+
+  // A FIFO: nothing waiting leaves the buttons as they are; a word in two
+  // pieces is one word.
+  unlink(fifo_path);
+  check_eq(mkfifo(fifo_path, 0600), 0, "mkfifo");
+  SDL_GP2X_pad_device = fifo_path;
+  j = SDL_JoystickOpen(0);
+  check(j != nullptr, "joystick 0 opens on a FIFO");
+  int w = open(fifo_path, O_WRONLY | O_NONBLOCK);
+  check(w >= 0, "FIFO writer");
+  check_eq(drain(got, 32), 0, "no events from an empty FIFO");
+  const uint32_t up = 0x001;
+  check(write(w, &up, 2) == 2, "first half");
+  check_eq(drain(got, 32), 0, "no event from half a word");
+  check(write(w, reinterpret_cast<const char*>(&up) + 2, 2) == 2, "second half");
+  check_eq(drain(got, 32), 1, "one event from the whole word");
+  check(got[0].type == D && got[0].button == 0, "button 0 pressed");
+
+  // Through the intro's event drain, with the TV output on: the pad
+  // directions move the picture, button 9 ends the intro.
+  static IntroState s;
+  s.display = SDL_SetVideoMode(360, 288, 16, SDL_HWSURFACE);
+  s.tv_out = true;
+  s.tv_x = 7;
+  s.tv_y = 17;
+  struct {
+    uint32_t word;
+    int tv_x, tv_y;
+    bool quit;
+  } steps[] = {{0x000, 7, 17, false}, {0x001, 7, 16, false}, {0x000, 7, 16, false}, {0x004, 6, 16, false},
+               {0x010, 6, 17, false}, {0x040, 7, 17, false}, {0x240, 7, 17, true}};
+  for (const auto& step : steps) {
+    check(write_words(w, &step.word, 1), "word into the FIFO");
+    s.quit_requested = false;
+    handle_events(s);
+    check_eq(s.tv_x, step.tv_x, "tv_x");
+    check_eq(s.tv_y, step.tv_y, "tv_y");
+    check_eq(s.quit_requested, step.quit, "quit requested");
+  }
+  close(w);
+  SDL_JoystickClose(j);
+  SDL_Quit();
+  unlink(fifo_path);
+  unlink(words_path);
+  return failures;
+}
+
+int held_quit(const char* dir) {
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/pad-held", dir);
+  const uint32_t held = 1u << BUTTON_QUIT;
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  check(fd >= 0 && write_words(fd, &held, 1), "write the word");
+  close(fd);
+  SDL_GP2X_pad_device = path;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  static IntroState s;
+  s.assets = &EMBEDDED_ASSETS;
+  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
+  check_eq(run_intro(s, none), 0, "run_intro's result with no program to hand over to");
+  // One frame drawn: the band moved on by exactly one pixel.
+  check_eq(s.scroller.scroll_x, -1, "scroller position after the intro");
+  check_eq(s.scroller.text_pos, 0, "message position after the intro");
+  unlink(path);
+  return failures;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "frames") == 0) return frames(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "music") == 0) return music(argv[2], std::atoi(argv[3]));
+  if (argc == 2 && std::strcmp(argv[1], "pacer") == 0) return pacer();
+  if (argc == 5 && std::strcmp(argv[1], "hand-over") == 0) {
+    const HandOverTargets t = {argv[2], argv[3], argv[4]};
+    return hand_over(t);
+  }
+#ifdef INTRO_HANDHELD
+  if (argc == 3 && std::strcmp(argv[1], "pad") == 0) return pad(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "held-quit") == 0) return held_quit(argv[2]);
+#endif
+  std::fprintf(stderr, "usage: see the comment at the top of handheld_checks.cpp\n");
+  return 2;
+}
