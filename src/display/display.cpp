@@ -16,11 +16,19 @@ DisplayLayout display_layout(TvOutMode mode) {
   return {SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, false};
 }
 
+VideoModeSetter set_video_mode = SDL_SetVideoMode;
+
 void setup_display(IntroState& s) { setup_display(s, probe_tv_out()); }
 
 void setup_display(IntroState& s, TvOutMode mode) {
-  const DisplayLayout layout = display_layout(mode);
-  s.display = SDL_SetVideoMode(layout.width, layout.height, 16, SDL_HWSURFACE);
+  DisplayLayout layout = display_layout(mode);
+  s.display = set_video_mode(layout.width, layout.height, 16, SDL_HWSURFACE);
+  if (s.display == nullptr && layout.tv_out) {
+    // The handheld's framebuffer console cannot give a TV size: show the
+    // handheld screen's layout (pad inert) rather than skip the intro.
+    layout = display_layout(TvOutMode::Off);
+    s.display = set_video_mode(layout.width, layout.height, 16, SDL_HWSURFACE);
+  }
   s.tv_out = layout.tv_out;
   s.tv_x = layout.tv_x;
   s.tv_y = layout.tv_y;

@@ -25,8 +25,14 @@ struct DisplayLayout {
 
 DisplayLayout display_layout(TvOutMode mode);
 
+// Sets the video mode; tests stand in for a framebuffer that cannot give
+// the TV sizes.
+using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bpp, Uint32 flags);
+extern VideoModeSetter set_video_mode;
+
 // Probes the TV output, sets the video mode and the TV fields, then creates
-// the back buffer. Either surface is null when the library refused it.
+// the back buffer. Either surface is null when the library refused it; a
+// TV mode that is refused gives the handheld screen's layout instead.
 void setup_display(IntroState& s);
 void setup_display(IntroState& s, TvOutMode mode);
 

@@ -7,6 +7,7 @@
 //   handheld_checks music DIR UPDATES  the module through the raw disk writer, into DIR/music.raw
 //   handheld_checks pacer              the frame grid on a stand-in clock
 //   handheld_checks hand-over GAME MENU_DIR MENU
+//   handheld_checks tv-fallback        a framebuffer without the TV sizes
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
 #include <fcntl.h>
@@ -143,6 +144,39 @@ int pacer() {
   return failures;
 }
 
+// Only the handheld screen's size, as on the handheld's framebuffer console.
+int mode_requests = 0;
+SDL_Surface* screen_size_only(int width, int height, int bpp, Uint32 flags) {
+  ++mode_requests;
+  if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT) return nullptr;
+  return SDL_SetVideoMode(width, height, bpp, flags);
+}
+
+int tv_fallback() {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  check_eq(SDL_Init(SDL_INIT_VIDEO), 0, "SDL_Init");
+  set_video_mode = screen_size_only;
+  for (TvOutMode mode : {TvOutMode::On288, TvOutMode::On240}) {
+    static IntroState s;
+    mode_requests = 0;
+    setup_display(s, mode);
+    check_eq(mode_requests, 2, "video mode requests: the TV size, then the screen's");
+    check(s.display != nullptr && s.display->w == SCREEN_WIDTH && s.display->h == SCREEN_HEIGHT,
+          "the handheld screen's mode");
+    check(!s.tv_out && s.tv_x == 0 && s.tv_y == 0, "the handheld screen's layout");
+    check(s.back_buffer != nullptr, "back buffer");
+    // The pad directions change nothing.
+    s.clear_pixel = 0;
+    adjust_tv_offset(s, TvDirection::Down);
+    adjust_tv_offset(s, TvDirection::Right);
+    check(s.tv_x == 0 && s.tv_y == 0 && !s.tv_out, "pad inert");
+    SDL_FreeSurface(s.back_buffer);
+  }
+  set_video_mode = SDL_SetVideoMode;
+  SDL_Quit();
+  return failures;
+}
+
 #ifdef INTRO_HANDHELD
 bool write_words(int fd, const uint32_t* words, size_t n) {
   return write(fd, words, n * sizeof *words) == static_cast<ssize_t>(n * sizeof *words);
@@ -276,6 +310,7 @@ int main(int argc, char** argv) {
     const HandOverTargets t = {argv[2], argv[3], argv[4]};
     return hand_over(t);
   }
+  if (argc == 2 && std::strcmp(argv[1], "tv-fallback") == 0) return tv_fallback();
 #ifdef INTRO_HANDHELD
   if (argc == 3 && std::strcmp(argv[1], "pad") == 0) return pad(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "held-quit") == 0) return held_quit(argv[2]);
