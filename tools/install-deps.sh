@@ -11,7 +11,7 @@ test_packages=("${run_packages[@]}" googletest libgtest-dev valgrind libfreetype
 # clang makes old-ABI code, GNU as assembles the C library, the armel
 # cross packages give the C++ headers and the kernel headers.
 handheld_packages=(clang-14 lld-14 binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
-  linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip qemu-user-static)
+  linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

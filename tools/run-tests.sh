@@ -14,3 +14,5 @@ ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
 tools/run-sanitizer-tests.sh
 tools/run-valgrind.sh build-tests
 tools/run-arm-tests.sh
+# The handheld's static old-ABI program, its zip, and its checks under ARMv4T emulation.
+tools/run-handheld-tests.sh build-tests

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Checks the handheld program as the stock firmware would meet it:
-#   check_binary.sh PROGRAM SHIPPED SYSCALL_LIST
+#   check_binary.sh PROGRAM SHIPPED SYSCALL_LIST [ZIP]
 # PROGRAM is the linked program with its symbols (its ARM/data mapping
 # symbols let the disassembler tell code from literal pools), SHIPPED the
 # stripped copy that goes on the SD card.
 set -euo pipefail
-program=$1 shipped=$2 list=$3
+program=$1 shipped=$2 list=$3 zip=${4:-}
 fail=0
 problem() { echo "FAIL: $*" >&2; fail=1; }
 
@@ -52,5 +52,22 @@ for imm in $swis; do
   fi
   grep -qx "$((n - 0x900000))" <<<"$allowed" || problem "system call $((n - 0x900000)) is not in $list"
 done
+# The zip: the very program, where it goes, each licence it owes, its source.
+if [ -n "$zip" ]; then
+  names=$(unzip -Z1 "$zip")
+  for want in quorvan/quorvan.gpe quorvan/README.txt quorvan/quorvan-gp2x-source.tar.xz quorvan/licences/LICENSE \
+    quorvan/licences/COPYING.dietlibc quorvan/licences/COPYING.SDL quorvan/licences/COPYING.libmikmod \
+    quorvan/licences/COPYING.musl quorvan/licences/LICENSE.compiler-rt quorvan/licences/COPYING.libstdc++; do
+    grep -qx "$want" <<<"$names" || problem "$zip lacks $want"
+  done
+  cmp -s <(unzip -p "$zip" quorvan/quorvan.gpe) "$shipped" || problem "the zip's quorvan.gpe is not $shipped"
+  sources=$(unzip -p "$zip" quorvan/quorvan-gp2x-source.tar.xz | tar -tJf -)
+  for want in ./quorvan-intro/tools/build-handheld.sh ./quorvan-intro/src/handheld_sdl/pad_joystick.c \
+    ./debian-sources/dietlibc_0.34~cvs20160606.orig.tar.xz ./debian-sources/libsdl1.2_1.2.15+dfsg2.orig.tar.gz \
+    ./debian-sources/libmikmod_3.3.11.1.orig.tar.gz ./debian-sources/musl_1.2.3.orig.tar.gz \
+    ./debian-sources/llvm-toolchain-14_14.0.6-compiler-rt-builtins.tar.xz; do
+    grep -qxF "$want" <<<"$sources" || problem "the source archive lacks $want"
+  done
+fi
 echo "checked $count instructions, system calls: $(for i in $swis; do printf '%d ' $((i - 0x900000)); done)"
 exit $fail
