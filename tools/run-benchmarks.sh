@@ -186,6 +186,8 @@ frame_profile=$(sed -n '/^Ir  *file:function/,$p' "$out/frame.profile.txt" | sed
 
 doc=docs/performance.md
 mkdir -p docs
+# The ARM count of tools/count-handheld-instructions.sh stays as it was.
+handheld_block=$(sed -n '/^<!-- handheld-count -->$/,/^<!-- \/handheld-count -->$/p' "$doc" 2>/dev/null || true)
 cat >"$doc" <<EOF
 # Performance
 
@@ -360,4 +362,5 @@ and sound back-ends, PulseAudio's client, libstdc++), most of which the
 handheld build does not load; the heap peak is the better guide to what the
 intro itself needs there.
 EOF
+if [ -n "$handheld_block" ]; then printf '\n%s\n' "$handheld_block" >>"$doc"; fi
 echo "Wrote $doc"

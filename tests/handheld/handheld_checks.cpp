@@ -8,6 +8,9 @@
 //   handheld_checks pacer              the frame grid on a stand-in clock
 //   handheld_checks hand-over GAME MENU_DIR MENU
 //   handheld_checks tv-fallback        a framebuffer without the TV sizes
+//   handheld_checks work DIR FRAMES [silent]
+//                                      FRAMES frames of work (draw, show, mix into DIR/music.raw,
+//                                      or no music), no pacing: for counting instructions
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
 #include <fcntl.h>
@@ -106,6 +109,26 @@ int music(const char* dir, int updates) {
   start_music(s);
   for (int i = 0; i < updates; ++i) MikMod_Update();
   shut_down_music(s);
+  return failures;
+}
+
+// The frame loop's work without the pacer's wait: drawing, presenting and
+// mixing the music (through the raw disk writer, as no sound device exists).
+int work(const char* dir, int frame_count, bool with_music) {
+  static IntroState s;
+  if (chdir(dir) != 0) return 1;
+  if (!open_video(s)) return std::fprintf(stderr, "FAIL: no display\n"), 1;
+  MikMod_RegisterDriver(&drv_raw);
+  MikMod_RegisterLoader(&load_s3m);
+  md_device = 1;
+  init_music_and_load(s);
+  start_music(s);
+  for (int i = 0; i < frame_count; ++i) {
+    draw_frame(s);
+    show_back_buffer(s);
+    if (with_music) update_music();
+  }
+  shut_down(s);
   return failures;
 }
 
@@ -311,6 +334,9 @@ int main(int argc, char** argv) {
     return hand_over(t);
   }
   if (argc == 2 && std::strcmp(argv[1], "tv-fallback") == 0) return tv_fallback();
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "work") == 0) {
+    return work(argv[2], std::atoi(argv[3]), argc == 4 || std::strcmp(argv[4], "silent") != 0);
+  }
 #ifdef INTRO_HANDHELD
   if (argc == 3 && std::strcmp(argv[1], "pad") == 0) return pad(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "held-quit") == 0) return held_quit(argv[2]);
