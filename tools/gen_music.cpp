@@ -332,10 +332,11 @@ Sample make_lead()
 }
 
 // Three slightly detuned saws. Each partial has a whole number of cycles in
-// the loop, so the chorus beating wraps around without a seam.
+// the loop, so the chorus beating wraps around without a seam. 256 samples a
+// cycle: the mixer's nearest-sample steps stay small.
 Sample make_pad()
 {
-    const int period = 128;
+    const int period = 256;
     const int cycles = 128;
     const size_t loop_len = static_cast<size_t>(period) * cycles;
     const double rate = period * 220.0;
