@@ -1485,6 +1485,33 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song)
         std::sort(order.begin(), order.end());
         unique = unique && std::adjacent_find(order.begin(), order.end()) == order.end();
         v.check(unique, "patterns, each played once", std::to_string(song->patterns.size()), "none alike");
+        // On a small speaker the bass is heard by its own attack: off the kick.
+        int bass_notes = 0, on_kick = 0;
+        for (const Pattern& p : song->patterns)
+            for (int r = 0; r < kRows; ++r) {
+                const Cell& b = p.cell[r][CH_BASS];
+                if (b.ins != BASS || b.note == kCut) continue;
+                ++bass_notes;
+                on_kick += p.cell[r][CH_KICK].ins == KICK;
+            }
+        double share = bass_notes ? static_cast<double>(on_kick) / bass_notes : 0;
+        v.check(share <= 0.1, "bass notes struck with a kick", fmt("%.1f %%", 100 * share), "at most 10 %");
+        // The arpeggios keep out of the lead's register.
+        std::vector<int> lead, arp;
+        for (const Pattern& p : song->patterns)
+            for (int r = 0; r < kRows; ++r) {
+                const Cell& l = p.cell[r][CH_LEAD];
+                if (l.ins == LEAD && l.note != kCut) lead.push_back(l.note);
+                for (int ch : {CH_ARP, CH_ARP2}) {
+                    const Cell& a = p.cell[r][ch];
+                    if ((a.ins == PLUCK || a.ins == CHIP) && a.note != kCut) arp.push_back(a.note);
+                }
+            }
+        std::sort(lead.begin(), lead.end());
+        std::sort(arp.begin(), arp.end());
+        int apart = lead.empty() || arp.empty() ? 0 : lead[lead.size() / 2] - arp[arp.size() / 2];
+        v.check(apart >= 10, "arpeggios below the lead (medians)", std::to_string(apart) + " semitones",
+                "at least 10");
     }
     if (error.empty() && !v.ok) std::fprintf(stderr, "gen_music: the module is out of bounds (see above)\n");
     return v.ok;
