@@ -451,8 +451,8 @@ const int kCut = 254;
 enum Chan { CH_KICK, CH_SNARE, CH_HAT, CH_BASS, CH_LEAD, CH_ECHO, CH_PAD1, CH_PAD2, CH_PAD3, CH_ARP, CH_ARP2, CH_FX };
 
 // Stereo position per channel, 0 (left) .. 15 (right); the player's centre
-// is 8, where kick and bass sit.
-const int kPan[kChannels] = {8, 8, 10, 8, 7, 11, 3, 8, 13, 5, 11, 8};
+// is 8, where kick, snare, bass and lead sit.
+const int kPan[kChannels] = {8, 8, 10, 8, 8, 11, 3, 8, 13, 5, 11, 8};
 
 struct Cell {
     int note = kNoNote;  // semitones from C-0, or kCut
