@@ -7,11 +7,11 @@ const std::string GAME_LINE = "quorvan.gam: the game would start here (1 argumen
 
 ProcessResult run_intro_program(const IntroRunSpec& run, const std::string& stand_in_game,
                                 const std::string& pad_injector) {
-  const std::string folder = make_temp_dir();
-  if (run.with_game) write_file(folder + "/quorvan.gam", read_file(stand_in_game), true);
+  const TempFolder folder;
+  if (run.with_game) write_file(folder / "quorvan.gam", read_file(stand_in_game), true);
   ProcessSpec launch;
   launch.argv = {run.binary};
-  launch.cwd = folder;
+  launch.cwd = folder.path();
   launch.env = {{"SDL_VIDEODRIVER", run.video_driver},
               {"SDL_AUDIODRIVER", "dummy"},
               {"LD_PRELOAD", pad_injector},
