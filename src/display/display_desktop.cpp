@@ -1,0 +1,10 @@
+// The desktop's display: an X window.
+#include "display/display.h"
+
+SDL_Surface* open_display(int width, int height) {
+  return SDL_SetVideoMode(width, height, 16, SDL_HWSURFACE);
+}
+
+void present_rect(SDL_Surface* display, const SDL_Rect& area) {
+  SDL_UpdateRect(display, area.x, area.y, area.w, area.h);
+}
