@@ -38,6 +38,10 @@ void show_back_buffer(IntroState& s);
 void adjust_tv_offset(IntroState& s, TvDirection direction);
 
 // Platform part of the display (display_desktop.cpp, display_handheld.cpp).
+// SDL_Init with these flags, as the platform needs it brought up.
+int start_video_library(Uint32 flags);
+// False when the video driver that SDL chose cannot show the intro to a player.
+bool video_driver_shows_pictures();
 // Sets the video mode; the surface that frames are drawn on and presented
 // from, or null when the library refused the mode.
 SDL_Surface* open_display(int width, int height);

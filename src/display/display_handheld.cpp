@@ -2,6 +2,10 @@
 // the video memory itself.
 #include "display/display.h"
 
+int start_video_library(Uint32 flags) { return SDL_Init(flags); }
+
+bool video_driver_shows_pictures() { return true; }
+
 SDL_Surface* open_display(int width, int height) {
   return SDL_SetVideoMode(width, height, 16, SDL_HWSURFACE);
 }
