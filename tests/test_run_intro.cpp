@@ -39,7 +39,8 @@ TEST(IntroRun, ButtonNineHandsOverToTheGameWithTheProgressLinesKept) {
   };
   const Case cases[] = {
       {"120:9", "a press after two seconds"},
-      {"1:9", "held from the start: leaves after the first frame"},
+      {"0:9", "held when the joystick opens: leaves after the first frame"},
+      {"1:9", "pressed during the first frame: leaves after it"},
       {"5:9,5:9", "pressed twice in one drain"},
       {"5:9,5:4,5:0", "then pad directions in the same drain"},
   };

@@ -35,8 +35,10 @@ bool start_up(IntroState& s) {
   // Without a display no button press could ever arrive: skip the intro.
   if (s.display == nullptr || s.back_buffer == nullptr) return false;
   SDL_ShowCursor(0);
-  s.joystick = SDL_JoystickOpen(0);
+  // Installing the keyboard's event filter empties the queue: it goes first,
+  // so that a button already held when the joystick opens is not lost.
   start_pad_stand_in();
+  s.joystick = SDL_JoystickOpen(0);
   setup_music(s);
   if (!prepare_pictures(s)) return false;
   start_music(s);
