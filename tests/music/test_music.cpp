@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "music/music.h"
 #include "support/process.h"
 
@@ -142,10 +140,10 @@ struct Rendered {
 // Renders `assets`' module through the disk writer with the intro's
 // settings, feeding it as the frame loop does, until the song ends or
 // `seconds` of song time have passed; then `extra_updates` more update_music()
-// calls. The WAV file and its folder are removed again.
+// calls.
 Rendered render(const EmbeddedAssets& assets, double seconds, int extra_updates = 0) {
-  const std::string dir = make_temp_dir();
-  const std::string path = dir + "/music.wav";
+  const TempFolder folder;
+  const std::string path = folder / "music.wav";
   Rendered out;
   IntroState s{};
   s.assets = &assets;
@@ -175,8 +173,6 @@ Rendered render(const EmbeddedAssets& assets, double seconds, int extra_updates 
   stop_music(s);
   shut_down_music(s);
   out.wav = read_wav(path);
-  std::remove(path.c_str());
-  rmdir(dir.c_str());
   return out;
 }
 
