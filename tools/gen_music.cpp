@@ -387,7 +387,8 @@ Sample make_fm(const char* name, int period, double ratio, double index0, double
         double x = std::sin(2 * kPi * ph + index * std::sin(2 * kPi * ph * ratio));
         s.wave.push_back(x * std::exp(-t / amp_tau) * std::min(1.0, t / 0.001));
     }
-    fade_tail(s.wave, static_cast<size_t>(0.03 * rate));
+    // a long fade: high notes play the sample several times faster
+    fade_tail(s.wave, static_cast<size_t>(0.3 * seconds * rate));
     normalise(s.wave, 0.98);
     return s;
 }
@@ -460,15 +461,25 @@ struct Cell {
     int vol = -1;
     char cmd = 0;        // effect letter, 0 = none
     int info = 0;
+    bool release = false;  // the fade and cut after a note, which a later note replaces
 };
 
 struct Pattern {
     Cell cell[kRows][kChannels];
 };
 
+// A note written over a release (another voice taking the channel over)
+// clears that release from its row on: the new note must not fade or be cut.
 void put(Pattern& p, int row, int ch, int note, int ins, int vol = -1)
 {
     if (row < 0 || row >= kRows) return;
+    if (note != kCut)
+        for (int r = row; r < kRows && p.cell[r][ch].release; ++r) {
+            Cell& old = p.cell[r][ch];
+            if (old.note == kCut) old.note = kNoNote;
+            if (old.cmd == 'D') old.cmd = 0;
+            old.release = false;
+        }
     Cell& c = p.cell[row][ch];
     c.note = note;
     c.ins = ins;
@@ -704,12 +715,16 @@ void release(Pattern& p, int ch, int row, int len, int vol = 64)
         }
     static const double shares[3][3] = {{1.0, 0, 0}, {0.75, 0.25, 0}, {0.6, 0.3, 0.1}};
     const int rows = std::min(len, 3);
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < rows && row + i < kRows; ++i) {
         // speed 6: a slide acts on five ticks of each row
         int step = static_cast<int>(std::ceil(shares[rows - 1][i] * vol / 5.0));
         put_fx(p, row + i, ch, 'D', std::max(1, std::min(15, step)));
+        p.cell[row + i][ch].release = true;
     }
-    if (len > 3) cut(p, row + 3, ch);
+    if (len > 3 && row + 3 < kRows) {
+        cut(p, row + 3, ch);
+        p.cell[row + 3][ch].release = true;
+    }
 }
 
 void melody(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line)

@@ -207,11 +207,16 @@ std::vector<double> cut_offs(const Render& r, int floor)
         for (size_t i = b * block; i < (b + 1) * block; ++i)
             peak[b] = std::max(peak[b], std::abs(r.frames[2 * i] + r.frames[2 * i + 1]) / 2);
     std::vector<double> found;
-    // The window after is 12 ms, longer than half a cycle of a 42 Hz kick.
-    for (size_t b = 3; b + 14 < peak.size(); ++b) {
-        int before = std::max({peak[b - 3], peak[b - 2], peak[b - 1]});
-        int after = *std::max_element(peak.begin() + b + 2, peak.begin() + b + 14);
-        if (before >= floor && after * 10 <= before) {
+    // Windows of 12 ms, longer than half a cycle of a 42 Hz kick: the peak in
+    // one is the sound's level, whatever the phase.
+    const size_t w = 12;
+    auto level = [&peak](size_t from, size_t to) { return *std::max_element(peak.begin() + from, peak.begin() + to); };
+    for (size_t b = 2 * w; b + w + 1 < peak.size(); ++b) {
+        int before = level(b - w, b);
+        int earlier = level(b - 2 * w, b - w);
+        int after = level(b + 1, b + 1 + w);
+        // held (not already fading), then gone within a millisecond or two
+        if (before >= floor && 20 * before >= 17 * earlier && after * 10 <= before) {
             found.push_back(static_cast<double>(b * block) / kMixRate);
             b += 20;
         }

@@ -42,7 +42,7 @@ double energy_above_db(const Render& r, double from_s, double to_s, double hz);
 // Level of the left side against the right, in dB.
 double left_right_db(const Render& r);
 
-// Times (seconds) where the sound stops dead: 3 ms at least `floor` loud
-// followed, after 1 ms, by 12 ms ten times quieter. A note that is cut instead of
-// faded clicks there.
+// Times (seconds) where the sound stops dead: held at least `floor` loud
+// for 12 ms (not already fading), then within a millisecond or two ten times
+// quieter for the next 12 ms. A note that is cut instead of faded clicks there.
 std::vector<double> cut_offs(const Render& r, int floor);
