@@ -9,9 +9,15 @@ tools/install-deps.sh run
 cmake -S . -B build -DINTRO_PLATFORM=desktop -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF "$@"
 cmake --build build -j"$(nproc)"
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: DISPLAY is not set, so the intro cannot open its window." >&2
-  echo "The intro is built in build/stage/intro; run it from a desktop session," >&2
+# SDL 1.2 speaks only X11: a Wayland session serves it through XWayland's DISPLAY.
+if [ -z "${DISPLAY:-}" ]; then
+  if [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Only Wayland: SDL 1.2 needs an X display, and DISPLAY is not set." >&2
+    echo "Enable XWayland in your desktop session (it sets DISPLAY) and run this again." >&2
+  else
+    echo "No display: DISPLAY is not set, so the intro cannot open its window." >&2
+  fi
+  echo "The intro is built in build/stage/intro; run it from an X or XWayland session," >&2
   echo "or see it without a display through the capture tool described in README.md." >&2
   exit 1
 fi
