@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the intro for the desktop and runs it in a window from the staging
-# folder, where a stand-in game shows the hand-over. Extra arguments go to
-# CMake's configure step (for example -DINTRO_DESKTOP_TV=On288).
+# folder, where a stand-in game shows the hand-over. The window is twice the
+# display's size; extra arguments go to CMake's configure step and override
+# that (for example -DINTRO_DESKTOP_SCALE=3 or -DINTRO_DESKTOP_TV=On288).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh run
-cmake -S . -B build -DINTRO_PLATFORM=desktop -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF "$@"
+cmake -S . -B build -DINTRO_PLATFORM=desktop -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF \
+  -DINTRO_DESKTOP_SCALE=2 "$@"
 cmake --build build -j"$(nproc)"
 
 # SDL 1.2 speaks only X11: a Wayland session serves it through XWayland's DISPLAY.
