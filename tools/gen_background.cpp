@@ -658,10 +658,11 @@ void paint_lake(Canvas& c, const Palette& p)
                 v += r == SKY ? 48 : 80; // faint light ripples on open water
             }
             if (depth == 1) v = v * 3 / 4 + ramp_max(p, r) / 5; // the waterline
-            if (depth == 1 && x < 118) {
-                // Under the cliff the waterline catches the afterglow.
+            if (depth == 1 && x < 118 && hash3(x / 4, y, 77) % 5 != 0) {
+                // Under the cliff the waterline catches the afterglow, broken
+                // by the swell and fading out towards the jetty.
                 r = SKY;
-                v = sky_top * (810 + int(hash3(x / 2, y, 75) % 60)) / 1000;
+                v = sky_top * (800 + int(hash3(x / 2, y, 75) % 60) - maxi(0, x - 80) * 3) / 1000;
             }
             if (depth == 2) v = v * 7 / 8;
             put(c, x, y, r, v);
@@ -972,7 +973,7 @@ int main(int argc, char** argv)
     paint_comet(canvas, pal, 168, 62);
     paint_moon(canvas, pal, 58, 66, 6);
     paint_planet(canvas, pal);
-    paint_sun(canvas, pal, SUN_X, 141, 6);
+    paint_sun(canvas, pal, SUN_X, 139, 7);
     paint_clouds(canvas, pal);
     // Far peaks leave a low pass where the sun went down; the planet sets
     // behind the big peak on the right.
