@@ -25,10 +25,10 @@ struct DisplayLayout {
 
 DisplayLayout display_layout(TvOutMode mode);
 
-// Sets the video mode; tests stand in for a framebuffer that cannot give
-// the TV sizes.
-using VideoModeSetter = SDL_Surface* (*)(int width, int height, int bpp, Uint32 flags);
-extern VideoModeSetter set_video_mode;
+// How setup_display opens the display (open_display); tests stand in for a
+// framebuffer that cannot give the TV sizes.
+using DisplayOpener = SDL_Surface* (*)(int width, int height);
+extern DisplayOpener display_opener;
 
 // Probes the TV output, sets the video mode and the TV fields, then creates
 // the back buffer. Either surface is null when the library refused it; a
@@ -36,8 +36,23 @@ extern VideoModeSetter set_video_mode;
 void setup_display(IntroState& s);
 void setup_display(IntroState& s, TvOutMode mode);
 
+// The part of the w x h rectangle at (x, y) that lies on the surface: the
+// library ignores an update that does not fit.
+SDL_Rect clip_to_surface(const SDL_Surface* surface, int x, int y, int w, int h);
+
 void show_back_buffer(IntroState& s);
 void adjust_tv_offset(IntroState& s, TvDirection direction);
+
+// Platform part of the display (display_desktop.cpp, display_handheld.cpp).
+// SDL_Init with these flags, as the platform needs it brought up.
+int start_video_library(Uint32 flags);
+// False when the video driver that SDL chose cannot show the intro to a player.
+bool video_driver_shows_pictures();
+// Sets the video mode; the surface that frames are drawn on and presented
+// from, or null when the library refused the mode.
+SDL_Surface* open_display(int width, int height);
+// Makes a rectangle of the display visible; it lies inside the display.
+void present_rect(SDL_Surface* display, const SDL_Rect& area);
 
 void blit_region(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h);
 void fill_region(SDL_Surface* surface, int x, int y, int w, int h, Uint32 pixel);

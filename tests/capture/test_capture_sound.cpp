@@ -1,6 +1,6 @@
 // intro-capture's soundtrack: a well-formed WAV in the intro's mixer format,
-// of the length asked for or of the whole song as libmikmod plays it, and
-// holding real sound.
+// of the length asked for or of the whole song once through as libmikmod
+// plays it (up to its jump back), and holding real sound.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,15 +87,18 @@ void expect_intro_format(const Wav& w) {
 // About -50 dB below full scale: quieter than any part of a tune meant to be heard.
 constexpr double RMS_FLOOR = 100;
 
-Wav capture_wav(const std::string& dir, const std::vector<std::string>& extra) {
-  std::vector<std::string> args = {"--out", dir, "--wav"};
+// Runs the tool for its WAV in a folder of its own, removed afterwards.
+Wav capture_wav(const std::vector<std::string>& extra) {
+  const TempFolder dir;
+  std::vector<std::string> args = {"--out", dir.path(), "--wav"};
   args.insert(args.end(), extra.begin(), extra.end());
   const ProcessResult r = run_capture(args);
   EXPECT_TRUE(r.exited && r.exit_status == 0) << r.err;
-  return read_wav(dir + "/music.wav");
+  return read_wav(dir / "music.wav");
 }
 
-// How long the embedded song plays in libmikmod, mixed by its silent driver.
+// How long the embedded song plays in libmikmod, mixed by its silent driver,
+// up to its end or its first jump back.
 double song_seconds() {
   MikMod_RegisterDriver(&drv_nos);
   MikMod_RegisterLoader(&load_s3m);
@@ -104,7 +107,11 @@ double song_seconds() {
   init_music_and_load(s);
   if (s.module == nullptr) return -1;
   start_music(s);
-  while (Player_Active() && s.module->sngtime < 1800L * 1024) update_music();
+  for (int order = s.module->sngpos; Player_Active() && s.module->sngtime < 1800L * 1024;
+       order = s.module->sngpos) {
+    update_music();
+    if (s.module->sngpos < order) break;
+  }
   const double seconds = s.module->sngtime / 1024.0;
   shut_down_music(s);
   return seconds;
@@ -116,7 +123,7 @@ TEST(CaptureSound, TheFirstSecondsAreCutToTheSampleAndHoldMusic) {
   // 0.3 s is shorter than one of the disk writer's mixing chunks.
   for (double seconds : {0.3, 2.5, 7.0}) {
     SCOPED_TRACE(seconds);
-    const Wav w = capture_wav(make_temp_dir(), {"--seconds", std::to_string(seconds)});
+    const Wav w = capture_wav({"--seconds", std::to_string(seconds)});
     expect_intro_format(w);
     EXPECT_NEAR(seconds_of(w), seconds, 0.001);
     EXPECT_GT(rms(w.samples), RMS_FLOOR);
@@ -126,14 +133,13 @@ TEST(CaptureSound, TheFirstSecondsAreCutToTheSampleAndHoldMusic) {
 TEST(CaptureSound, TheWholeSoundtrackIsTheSongAsLibmikmodPlaysItAndStartsLikeTheCutOne) {
   const double song = song_seconds();
   ASSERT_GT(song, 1.0) << "the embedded module does not play";
-  if (song >= 1800) GTEST_SKIP() << "the song loops and never ends by itself";
-  const Wav whole = capture_wav(make_temp_dir(), {});
+  const Wav whole = capture_wav({});
   expect_intro_format(whole);
   // The last mixing chunk may run a little past the song's final tick.
   EXPECT_NEAR(seconds_of(whole), song, 0.5);
   EXPECT_GT(rms(whole.samples), RMS_FLOOR);
 
-  const Wav start = capture_wav(make_temp_dir(), {"--seconds", "2"});
+  const Wav start = capture_wav({"--seconds", "2"});
   ASSERT_EQ(start.samples.size(), static_cast<size_t>(2 * 2 * MIX_FREQUENCY));
   ASSERT_GE(whole.samples.size(), start.samples.size());
   EXPECT_TRUE(std::equal(start.samples.begin(), start.samples.end(), whole.samples.begin()))

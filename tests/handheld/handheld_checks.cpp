@@ -169,16 +169,16 @@ int pacer() {
 
 // Only the handheld screen's size, as on the handheld's framebuffer console.
 int mode_requests = 0;
-SDL_Surface* screen_size_only(int width, int height, int bpp, Uint32 flags) {
+SDL_Surface* screen_size_only(int width, int height) {
   ++mode_requests;
   if (width != SCREEN_WIDTH || height != SCREEN_HEIGHT) return nullptr;
-  return SDL_SetVideoMode(width, height, bpp, flags);
+  return open_display(width, height);
 }
 
 int tv_fallback() {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   check_eq(SDL_Init(SDL_INIT_VIDEO), 0, "SDL_Init");
-  set_video_mode = screen_size_only;
+  display_opener = screen_size_only;
   for (TvOutMode mode : {TvOutMode::On288, TvOutMode::On240}) {
     static IntroState s;
     mode_requests = 0;
@@ -195,7 +195,7 @@ int tv_fallback() {
     check(s.tv_x == 0 && s.tv_y == 0 && !s.tv_out, "pad inert");
     SDL_FreeSurface(s.back_buffer);
   }
-  set_video_mode = SDL_SetVideoMode;
+  display_opener = open_display;
   SDL_Quit();
   return failures;
 }
