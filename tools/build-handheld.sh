@@ -34,9 +34,10 @@ tools/install-deps.sh handheld
 
 mkdir -p "$tc" "$sysroot/include" "$sysroot/lib" "$work" "$stamps"
 
-# step NAME KEY...: true when NAME must be (re)built, i.e. its stamp does not
-# hold the same key (the pins and the project files that go into it).
-step_key() { printf '%s\n' "$@" | sha256sum | cut -d' ' -f1; }
+# needs NAME KEY...: true when NAME must be (re)built, i.e. its stamp does not
+# hold the same key (the pins and the project files that go into it, and the
+# compiler wrappers, whose flags go into everything).
+step_key() { printf '%s\n' "$tc_key" "$@" | sha256sum | cut -d' ' -f1; }
 needs() {
   local name=$1; shift
   [ "$(cat "$stamps/$name" 2>/dev/null)" != "$(step_key "$@")" ]
@@ -93,6 +94,7 @@ EOF
   chmod +x "$tc/as" "$tc/gp2x-clang" "$tc/gp2x-cc" "$tc/gp2x-c++"
 }
 write_wrappers
+tc_key=$(cat "$tc"/* | sha256sum | cut -d' ' -f1)
 
 fetch() { tools/debian-source.sh "$@" 2>"$out/fetch.log" || { cat "$out/fetch.log" >&2; exit 1; }; }
 
