@@ -36,7 +36,7 @@ per_byte=$(awk -v i=$((music_many - silent_many)) -v b="$music_bytes" 'BEGIN { p
 music=$(awk -v p="$per_byte" 'BEGIN { printf "%.0f", p * 22100 / 60 * 4 }')
 total=$(( video + music ))
 share=$(awk -v t=$total 'BEGIN { printf "%.1f", 100 * t / 3333333 }')
-group() { LC_ALL=C.UTF-8 printf "%'d" "$1"; }
+group() { echo "$1" | sed -e ':a' -e 's/\B[0-9]\{3\}\>/,&/' -e 'ta'; }
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 
 block="<!-- handheld-count -->
