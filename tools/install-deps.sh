@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, only those missing.
 #   tools/install-deps.sh run    building and running the intro on a desktop
+#   tools/install-deps.sh web    building the browser page (tools/build-web.sh)
 #   tools/install-deps.sh test   building and running the whole test suite
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
-test_packages=("${run_packages[@]}" googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
+web_packages=(cmake make dpkg-dev emscripten)
+test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
 esac
 
 missing=()
