@@ -7,6 +7,8 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdlib>
+
 #include "app/frame_clock_web.h"
 #include "app/intro.h"
 #include "app/pacer.h"
@@ -69,6 +71,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void intro_key(int sym, int pressed) {
 }
 
 int main() {
+  // SDL offers its dummy drivers only when asked for them by name; the page
+  // does the drawing and the sound itself.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   state.assets = &EMBEDDED_ASSETS;
   state.pacer.read_clock = read_browser_clock;
   stop_frame = intro_page_stop_frame();
