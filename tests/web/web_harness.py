@@ -153,6 +153,7 @@ class Browser:
         finally:
             self.driver_process.kill()
             self.driver_process.wait()
+            self.driver_process.stdout.close()
 
 
 class PageTest(unittest.TestCase):
