@@ -75,6 +75,15 @@ class SingleFile(PageTest):
         fallbacks = [e for e in self.browser.console() if "script processor" in e["message"]]
         self.assertEqual(fallbacks, [], "the sound must play through the audio worklet")
 
+    def test_two_file_page_from_disk_says_to_open_the_single_file(self):
+        alone = tempfile.mkdtemp(dir=self.folder)
+        for name in ["index.html", "intro.js", "intro.wasm"]:
+            shutil.copy(os.path.join(web_harness.WEB_DIR, name), alone)
+        self.expected_error = "intro.wasm|Failed to fetch"
+        self.driver.get("file://%s/index.html" % alone)
+        self.assertEqual(self.wait_for_state("failed", "running")["state"], "failed")
+        self.assertIn("open intro.html", self.driver.find_element("id", "notice").text)
+
 
 if __name__ == "__main__":
     web_harness.run()

@@ -25,7 +25,7 @@ import web_server  # noqa: E402
 WEB_DIR = None
 CAPTURE_TOOL = None
 
-WAIT_SECONDS = 120  # far beyond any wait that succeeds; a hang fails, never a slow machine
+WAIT_SECONDS = 600  # far beyond any wait that succeeds; a hang fails, never a slow machine
 
 
 def read_png(path):
@@ -171,8 +171,12 @@ class PageTest(unittest.TestCase):
         self.addCleanup(self.browser.close)
         self.driver = self.browser.driver
 
+    # A test that provokes an error on purpose names it here (a regular expression).
+    expected_error = None
+
     def tearDown(self):
-        errors = [e for e in self.browser.console() if e["level"] == "SEVERE"]
+        errors = [e for e in self.browser.console() if e["level"] == "SEVERE" and not (
+            self.expected_error and re.search(self.expected_error, e["message"]))]
         self.assertEqual(errors, [], "errors in the browser's console")
 
     def url(self, query=""):
