@@ -1,18 +1,15 @@
 // The intro in a browser. A page must not spin, so the frame loop of
 // run_intro becomes the page's animation callback: each callback runs one
-// frame (the desktop's own run_frame) for every step of the 60 Hz grid that
-// has come due, then copies the display to the canvas. Start-up, shutdown
+// frame (the desktop's own run_frame, which presents it on the canvas) for
+// every step of the 60 Hz grid that has come due. Start-up, shutdown
 // and the hand-over are the desktop's own too; the page calls main once the
 // person has clicked or pressed a key, so that sound may start.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <cstdlib>
-
 #include "app/frame_clock_web.h"
 #include "app/intro.h"
 #include "app/pacer.h"
-#include "display/canvas_web.h"
 #include "web/page.h"
 
 // SDL's own entry for a key from a video driver: runs the event filter, so
@@ -48,10 +45,7 @@ EM_BOOL animation_frame(double, void*) {
     ++frames_shown;
     if (state.quit_requested || stopped) break;
   }
-  if (shown) {
-    copy_display_to_canvas(state.display);
-    intro_page_frame_shown(frames_shown - 1, stopped ? 1 : 0);
-  }
+  if (shown) intro_page_frame_shown(frames_shown - 1, stopped ? 1 : 0);
   if (state.quit_requested) {
     end_intro();
     return EM_FALSE;
@@ -71,10 +65,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void intro_key(int sym, int pressed) {
 }
 
 int main() {
-  // SDL offers its dummy drivers only when asked for them by name; the page
-  // does the drawing and the sound itself.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   state.assets = &EMBEDDED_ASSETS;
   state.pacer.read_clock = read_browser_clock;
   stop_frame = intro_page_stop_frame();

@@ -128,7 +128,8 @@ double rms_dbfs(const std::vector<int16_t>& samples, size_t from, size_t count) 
 // settings until it ends (or `max_updates`), then `extra_updates` more
 // update_music() calls as the frame loop would make.
 Wav render(int max_updates, int extra_updates, double* song_seconds = nullptr) {
-  const std::string path = make_temp_dir() + "/music.wav";
+  const TempFolder folder;
+  const std::string path = folder / "music.wav";
   IntroState s{};
   s.assets = &EMBEDDED_ASSETS;
   use_driver("wav");

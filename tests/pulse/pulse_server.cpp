@@ -44,7 +44,8 @@ bool has_prefix(const char* entry, const char* name) {
 std::string pulse_server_address(const PulseServer& server) { return "unix:" + server.socket_path; }
 
 bool start_pulse_server(PulseServer& server, std::string& why) {
-  server.folder = make_temp_dir();
+  server.temp = std::make_unique<TempFolder>();
+  server.folder = server.temp->path();
   server.socket_path = server.folder + "/native";
   server.log_path = server.folder + "/server.log";
   const std::string home = server.folder + "/home";
@@ -148,8 +149,5 @@ void stop_pulse_server(PulseServer& server) {
     }
     server.pid = -1;
   }
-  if (!server.folder.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(server.folder, ignored);
-  }
+  server.temp.reset();
 }
