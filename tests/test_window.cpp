@@ -154,17 +154,18 @@ struct WindowCase {
   const char* presses;
   int display_width, display_height;
   int picture_x, picture_y;  // where the picture lies on the display at frame 30
+  int scale;                 // the window shows each display pixel as a block this wide
 };
 
-// Counts the display's pixels that are neither the picture where it lies
-// nor black elsewhere, at 5-6-5 precision (the window widens 5-6-5 exactly).
+// Counts the window's pixels that are neither the picture where it lies nor
+// black elsewhere, at 5-6-5 precision (the window widens 5-6-5 exactly).
 int pixels_amiss(const Screenshot& screen, const WindowCase& c) {
   SDL_Surface* picture = decode_picture(EMBEDDED_ASSETS.background);
   if (picture == nullptr) return -1;
   int amiss = 0;
-  for (int y = 0; y < c.display_height; ++y) {
-    for (int x = 0; x < c.display_width; ++x) {
-      const int px = x - c.picture_x, py = y - c.picture_y;
+  for (int y = 0; y < c.display_height * c.scale; ++y) {
+    for (int x = 0; x < c.display_width * c.scale; ++x) {
+      const int px = x / c.scale - c.picture_x, py = y / c.scale - c.picture_y;
       SDL_Color want = {0, 0, 0, 0};
       if (px >= 0 && px < 320 && py >= 0 && py < 240) {
         const Uint8 index = static_cast<const Uint8*>(picture->pixels)[py * picture->pitch + px];
@@ -185,7 +186,7 @@ class IntroWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string why;
-    if (!start_x_server(x_, 640, 480, why)) FAIL() << why;
+    if (!start_x_server(x_, 1024, 768, why)) FAIL() << why;
   }
   void TearDown() override { stop_x_server(x_); }
   XServer x_;
@@ -197,9 +198,12 @@ TEST_F(IntroWindow, AnEarlyFrameOnScreenIsTheBackgroundPicture) {
   // too; on the 240-line display the moved picture's bottom rows are cut off,
   // and each frame must still reach the window.
   const WindowCase cases[] = {
-      {"the handheld's screen", INTRO_BINARY, "", 320, 240, 0, 0},
-      {"240-line TV, three presses of down", INTRO_ON240, "10:4,10:4,12:4", 360, 240, 7, 3},
-      {"240-line TV, down then right", INTRO_ON240, "10:4,20:6", 360, 240, 8, 1},
+      {"the handheld's screen", INTRO_BINARY, "", 320, 240, 0, 0, 1},
+      {"240-line TV, three presses of down", INTRO_ON240, "10:4,10:4,12:4", 360, 240, 7, 3, 1},
+      {"240-line TV, down then right", INTRO_ON240, "10:4,20:6", 360, 240, 8, 1, 1},
+      {"the handheld's screen at 2x", INTRO_SCALE2, "", 320, 240, 0, 0, 2},
+      {"288-line TV at 2x, up twice, left three times", INTRO_ON288_SCALE2, "5:0,5:0,8:2,8:2,9:2", 360, 288, 4, 15, 2},
+      {"288-line TV at 2x, against the right edge", INTRO_ON288_SCALE2, "3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6", 360, 288, 40, 17, 2},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -207,8 +211,8 @@ TEST_F(IntroWindow, AnEarlyFrameOnScreenIsTheBackgroundPicture) {
     ASSERT_FALSE(xwd.empty()) << "the intro did not reach frame 30 in its window";
     Screenshot screen;
     ASSERT_TRUE(screen.read(xwd)) << "xwd (Debian package x11-apps) gave no screenshot of a 24-bit screen (" << xwd.size() << " bytes)";
-    ASSERT_GE(screen.width, static_cast<uint32_t>(c.display_width));
-    ASSERT_GE(screen.height, static_cast<uint32_t>(c.display_height));
+    ASSERT_GE(screen.width, static_cast<uint32_t>(c.display_width * c.scale));
+    ASSERT_GE(screen.height, static_cast<uint32_t>(c.display_height * c.scale));
     EXPECT_EQ(pixels_amiss(screen, c), 0) << "pixels of the window that are neither the picture nor black";
   }
 }

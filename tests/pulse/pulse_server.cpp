@@ -112,7 +112,8 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
     return false;
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Only a server that never comes up reaches this limit, also with every core busy.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(server.pid, &status, WNOHANG) == server.pid) {
@@ -124,7 +125,7 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
     if (socket_answers(server.socket_path)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  why = "pulseaudio did not open its socket within 10 s:\n" + read_file(server.log_path);
+  why = "pulseaudio did not open its socket within 30 s:\n" + read_file(server.log_path);
   return false;
 }
 
