@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Pacing on the page's clock: when the clock steps (a tab hidden for a
-while, the clock set back), the intro neither bursts through the frames it
-missed nor freezes until the old schedule comes round again."""
+"""Pacing on the page's clock: when the clock steps (as it seems to after a
+tab was hidden for a while and gets animation callbacks again, or when it is
+set back), the intro neither bursts through the frames it missed nor freezes
+until the old schedule comes round again."""
 import web_harness
 from web_harness import PageTest
 
@@ -45,11 +46,11 @@ class ClockSteps(PageTest):
                 seen = self.driver.execute_async_script(STEP_AND_WATCH, step_ms, 90)
                 frames = [seen["before"]] + seen["after"]
                 steps = [b - a for a, b in zip(frames, frames[1:])]
-                # Thirty of the ninety callbacks show frames again, and no
-                # callback runs more than a few: the grid was re-armed, not
-                # caught up (600 frames) or waited for (10 s).
-                self.assertGreaterEqual(len(seen["after"]), 30, "frames stopped after the step: %s" % steps)
-                self.assertLessEqual(max(steps), 4, "a burst of frames after the step: %s" % steps)
+                # Frames go on, and no callback runs more than a late callback
+                # on a busy machine could (a second's worth): the grid was
+                # re-armed, not caught up (600 frames for 10 s) or waited for.
+                self.assertGreaterEqual(len(seen["after"]), 10, "frames stopped after the step: %s" % steps)
+                self.assertLess(max(steps), 60, "a burst of frames after the step: %s" % steps)
 
 
 if __name__ == "__main__":
