@@ -23,10 +23,14 @@ bool running = false;
 int frames_shown = 0;
 int stop_frame = -1;
 
-// The next frame may start once the clock has reached the deadline that
-// follows the current frame's, exactly when present_frame's wait would end.
+// The next frame may start when present_frame's wait for it would end: its
+// deadline, one period after the current frame's, is reached, or the clock
+// has stepped (a tab that was hidden, a clock set back), which that wait
+// takes as the cue to re-arm the grid rather than catch up or wait it out.
 bool next_frame_due(FramePacer& pacer) {
-  return pacer.first_frame || deadline_reached(frame_clock_us(pacer), pacer.deadline_us + pacer.period_us);
+  if (pacer.first_frame) return true;
+  const uint32_t next_deadline = pacer.deadline_us + pacer.period_us;
+  return pace_decision(frame_clock_us(pacer), pacer.last_reading_us, next_deadline) != PaceDecision::Wait;
 }
 
 void end_intro() {
