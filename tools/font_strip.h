@@ -1,0 +1,32 @@
+// The scroller font strip (1180 x 20, 4-bit BMP, 59 cells for the codes
+// 32..90) rasterised from a TrueType or OpenType face with FreeType.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FontStripOptions {
+    // Extra sideways emboldening, 1/64 pixel (0..128); glyphs that do not
+    // fit their cell or close their counters lose some of it.
+    int weight64 = 64;
+    // Red outline around each body, 1 or 2 pixels.
+    int outline = 1;
+    // '@' from a hand-drawn body instead of the face's own (DejaVu's has
+    // too many nested strokes for 20 pixels).
+    bool hand_drawn_at = false;
+};
+
+struct FontStripResult {
+    std::vector<uint8_t> bmp;   // the whole BMP file
+    std::vector<int> missing;   // codes the face has no glyph for: blank cells
+    // Codes whose counters or separate pieces could not all be kept open
+    // in 20 pixels; they are drawn all the same, as the face allows.
+    std::vector<int> reshaped;
+};
+
+// False with `err` set when the face cannot be opened or sized, or a glyph
+// cannot be drawn into its cell.
+bool render_font_strip(const std::string& font_path,
+                       const FontStripOptions& opt, FontStripResult& result,
+                       std::string& err);
