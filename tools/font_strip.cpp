@@ -149,10 +149,10 @@ bool render_cover(FT_Face face, int code, int weight64, double xscale,
     return true;
 }
 
-// Body from coverage, then a square outline of `outline` pixels around it.
-// (Two pixels fill the gaps between strokes of K, M, S or W with red at
-// 20 px cells in DejaVu; lighter faces may take them.)
-Grid shade(const Grid& cover, int threshold, int outline) {
+// Body from coverage, then a one-pixel square outline around it. (Two
+// pixels were tried: at 20 px cells they fill the gaps between strokes of
+// K, M, S or W with red, and leave no room for the cap height.)
+Grid shade(const Grid& cover, int threshold) {
     Grid g(cover.w, cover.h);
     for (int y = 0; y < g.h; ++y)
         for (int x = 0; x < g.w; ++x)
@@ -162,8 +162,8 @@ Grid shade(const Grid& cover, int threshold, int outline) {
         for (int x = 0; x < g.w; ++x) {
             if (g.at(x, y) == kBody) continue;
             bool near = false;
-            for (int dy = -outline; dy <= outline && !near; ++dy)
-                for (int dx = -outline; dx <= outline && !near; ++dx)
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx)
                     near = g.at(x + dx, y + dy) == kBody;
             if (near) out.set(x, y, kEdge);
         }
@@ -315,14 +315,14 @@ struct Glyph {
 };
 
 // Builds a glyph from a hand-drawn body, bottom row on the baseline.
-Glyph hand_glyph(const char* const* rows, int n, int outline) {
+Glyph hand_glyph(const char* const* rows, int n) {
     Grid cover(kCanvas, kCanvas);
     for (int y = 0; y < n; ++y)
         for (int x = 0; rows[y][x]; ++x)
             if (rows[y][x] == '#')
                 cover.set(kCanvasOrigin + x, kCanvasBase - n + y, 255);
     Glyph g;
-    g.shaded = shade(cover, 128, outline);
+    g.shaded = shade(cover, 128);
     g.box = ink_box(g.shaded);
     return g;
 }
@@ -342,14 +342,14 @@ const int kBottomRow = kTopRow + kCell - 1;
 bool make_glyph(FT_Face face, int code, const FontStripOptions& opt,
                 bool shapes, Glyph& out, std::string& err) {
     if (code == '@' && opt.hand_drawn_at) {
-        out = hand_glyph(kAtBody, int(sizeof kAtBody / sizeof kAtBody[0]),
-                         opt.outline);
+        out = hand_glyph(kAtBody, int(sizeof kAtBody / sizeof kAtBody[0]));
         return true;
     }
     const int want_holes = shapes ? expected_holes(code) : 0;
     const int want_parts = shapes ? expected_parts(code) : 0;
     for (int less = 0; less <= opt.weight64 + 64; less += 16)
-    for (int xs = 40; xs >= 22; --xs)
+    // Faces that keep no shape at the usual narrowing may narrow further.
+    for (int xs = 40; xs >= (shapes ? 22 : 12); --xs)
     for (int sq = 20; sq >= 6; --sq) {
         const double xscale = xs / 40.0, squeeze = sq / 20.0;
         bool found = false, too_tall = false;
@@ -365,7 +365,7 @@ bool make_glyph(FT_Face face, int code, const FontStripOptions& opt,
             }
             long blur = blur_score(cover);
             for (int t = 112; t <= 200; t += 8) {
-                Grid g = shade(cover, t, opt.outline);
+                Grid g = shade(cover, t);
                 Box b = ink_box(g);
                 // Thinner bodies rarely fit better; squeeze more instead.
                 if (b.y0 < kTopRow || b.y1 > kBottomRow) too_tall = true;
@@ -481,10 +481,6 @@ bool render_font_strip(const std::string& font_path,
     result = FontStripResult{};
     if (opt.weight64 < 0 || opt.weight64 > 128) {
         err = "the weight must lie between 0 and 128 (1/64 pixel)";
-        return false;
-    }
-    if (opt.outline < 1 || opt.outline > 2) {
-        err = "the outline must be 1 or 2 pixels";
         return false;
     }
     FT_Library lib;

@@ -10,8 +10,6 @@ struct FontStripOptions {
     // Extra sideways emboldening, 1/64 pixel (0..128); glyphs that do not
     // fit their cell or close their counters lose some of it.
     int weight64 = 64;
-    // Red outline around each body, 1 or 2 pixels.
-    int outline = 1;
     // '@' from a hand-drawn body instead of the face's own (DejaVu's has
     // too many nested strokes for 20 pixels).
     bool hand_drawn_at = false;

@@ -41,8 +41,8 @@ const char* const USAGE =
     "      --dither D     dithering from 0 (none) to 1 (full, default)\n"
     "  font FILE      a TrueType or OpenType font -> font.bmp (the 1180 x 20 strip\n"
     "                 of the codes 32 to 90), font-preview.png and preview.png\n"
-    "      --weight N     extra sideways weight in 1/64 pixel, 0 to 128 (64)\n"
-    "      --outline N    width of the red outline, 1 or 2 pixels (1)\n"
+    "      --weight N     extra sideways weight in 1/64 pixel, 0 to 128 (64); the\n"
+    "                     red outline is always one pixel (two leave no room)\n"
     "  message FILE   UTF-8 text (- for standard input) -> message.txt (823\n"
     "                 characters: 20 spaces, the text in capitals, spaces)\n"
     "      --preview      only show the result and its timing; write nothing\n"
@@ -74,7 +74,7 @@ int refuse(const std::string& what) {
 bool takes_value(const std::string& command, const std::string& name) {
   if (name == "--out") return true;
   if (command == "picture") return name == "--fit" || name == "--matte" || name == "--dither";
-  if (command == "font") return name == "--weight" || name == "--outline";
+  if (command == "font") return name == "--weight";
   return false;
 }
 
@@ -198,10 +198,6 @@ int do_font(const Args& a) {
       if (!number || v < 0 || v > 128) return usage_error("--weight takes 0 to 128, not '" + opt.second + "'");
       o.weight64 = static_cast<int>(v);
     }
-    if (opt.first == "--outline") {
-      if (!number || v < 1 || v > 2) return usage_error("--outline takes 1 or 2, not '" + opt.second + "'");
-      o.outline = static_cast<int>(v);
-    }
   }
   FontStripResult r;
   std::string error;
@@ -212,8 +208,8 @@ int do_font(const Args& a) {
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/font.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
-  std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64, outline %d px).\n",
-              path.c_str(), o.weight64, o.outline);
+  std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n", path.c_str(),
+              o.weight64);
   if (!r.missing.empty())
     std::printf("Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they show "
                 "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
