@@ -204,6 +204,38 @@ TEST(Picture, NoUsedColourDimsToBlackAndTheMovesAreReported) {
   EXPECT_EQ(unsafe, 0);
 }
 
+struct BandCase {
+  const char* name;
+  const char* colour;  // an ImageMagick colour filling the whole picture
+  const char* readable;
+  bool dark_warning, red_warning;
+};
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class BandReports : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(BandReports, TellHowTheLettersWillRead) {
+  TempFolder tmp;
+  const ProcessResult made = run({CONVERT, "-size", "400x300", std::string("xc:") + GetParam().colour, tmp / "flat.png"});
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  const ProcessResult r = media({"picture", tmp / "flat.png"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string("  ") + GetParam().readable + " of its pixels differ"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Warning: the picture is dark") != std::string::npos, GetParam().dark_warning) << r.out;
+  EXPECT_EQ(r.out.find("close to red, where") != std::string::npos, GetParam().red_warning) << r.out;
+}
+
+// On the 16-bit display grey 16 shows as 16 and dims to 8; grey 32 shows as
+// 33 and dims to 16, 17 levels darker.
+INSTANTIATE_TEST_SUITE_P(
+    FlatPictures, BandReports,
+    ::testing::Values(BandCase{"Black", "black", "0.0 %", true, false},
+                      BandCase{"TooDark", "rgb(16,16,16)", "0.0 %", true, false},
+                      BandCase{"BrightEnough", "rgb(32,32,32)", "100.0 %", false, false},
+                      BandCase{"White", "white", "100.0 %", false, false},
+                      BandCase{"Red", "rgb(230,20,20)", "100.0 %", false, true}),
+    [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
+
 TEST(Picture, FitAndCropPlaceThePictureAsAsked) {
   TempFolder tmp;
   // Fit: a wide picture gets bars of the matte above and below.
