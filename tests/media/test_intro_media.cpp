@@ -509,6 +509,58 @@ TEST(Music, TheProjectsModuleMatchesItsKnownLength) {
   EXPECT_NEAR(ours, minutes * 60 + seconds, 1.0) << r.out;
 }
 
+// A small S3M of one pattern (64 rows, speed 6, tempo 125: 7.68 s): a note
+// on row 0 and, with `jump`, the effect B00 (jump to order 0) on row 63.
+std::string tiny_s3m(bool jump) {
+  std::string m(0x70, '\0');
+  auto put16 = [&](size_t at, unsigned v) { m[at] = char(v & 255), m[at + 1] = char(v >> 8); };
+  auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
+  std::memcpy(&m[0], "LOOP TEST", 9);
+  m[0x1C] = 0x1A, m[0x1D] = 16;
+  put16(0x20, 2), put16(0x22, 1), put16(0x24, 1), put16(0x28, 0x1320), put16(0x2A, 2);
+  std::memcpy(&m[0x2C], "SCRM", 4);
+  m[0x30] = 64, m[0x31] = 6, m[0x32] = 125, m[0x33] = char(0xB0);
+  for (int ch = 0; ch < 32; ++ch) m[0x40 + ch] = char(ch == 0 ? 0 : 255);
+  m[0x60] = 0, m[0x61] = char(255);  // orders: pattern 0, end
+  put16(0x62, 0x70 / 16);            // the instrument
+  const size_t sample_at = 0xC0, length = 2000, pattern_at = sample_at + length;  // 0x890
+  put16(0x64, pattern_at / 16);
+  std::string ins(80, '\0');
+  ins[0] = 1;
+  ins[0x0E] = char(sample_at / 16);
+  m += ins;
+  put32(0x70 + 0x10, length), put32(0x70 + 0x18, length);
+  m[0x70 + 0x1C] = 64, m[0x70 + 0x1F] = 1;  // volume, looped sample
+  put32(0x70 + 0x20, 8363);
+  std::memcpy(&m[0x70 + 0x4C], "SCRS", 4);
+  for (size_t i = 0; i < length; ++i) m += char(i % 40 < 20 ? 128 + 60 : 128 - 60);
+  std::string rows = {char(0x20), char(0x40), char(1), char(0)};  // row 0: C-4, instrument 1
+  rows += std::string(62, '\0');
+  if (jump) rows += {char(0x80), char(2), char(0)};  // row 63: B00
+  rows += '\0';
+  m += char((rows.size() + 2) & 255);
+  m += char((rows.size() + 2) >> 8);
+  m += rows;
+  // Trackers pad to whole paragraphs; the loader takes the file's end
+  // right after the last row for a cut pattern.
+  m.resize((m.size() + 16) / 16 * 16, '\0');
+  return m;
+}
+
+TEST(Music, ALoopIsToldFromAnEnd) {
+  TempFolder tmp;
+  for (bool jump : {false, true}) {
+    const std::string name = jump ? "loops.s3m" : "ends.s3m";
+    write_file(tmp / name, tiny_s3m(jump));
+    const ProcessResult r = media({"music", tmp / name}, tmp / "m");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 enabled channels"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Played as the intro plays it: 7.7 s"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("jumps back and plays on") != std::string::npos, jump) << r.out;
+    EXPECT_EQ(r.out.find("Warning: it ends after") != std::string::npos, !jump) << r.out;
+  }
+}
+
 TEST(Music, ThirtyTwoChannelsAreRefusedHereAndByTheBuild) {
   TempFolder tmp;
   std::string module = read_file(std::string(ASSETS_DIR) + "/music.s3m");

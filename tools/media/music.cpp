@@ -19,6 +19,8 @@ namespace {
 // A song that neither ends nor jumps back is followed this far.
 constexpr double PLAY_LIMIT_SECONDS = 20 * 60;
 constexpr int MIX_CHUNK_BYTES = 8192;
+// A song still playing this long after its pass through the order list loops.
+constexpr long LOOP_MARGIN_SECONDS = 10;
 
 struct Measure {
   long frames = 0;  // stereo sample pairs mixed
@@ -82,6 +84,21 @@ std::string seconds_text(double s) {
   return buf;
 }
 
+MODULE* load(const std::vector<uint8_t>& bytes) {
+  return Player_LoadMem(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                        MODULE_VOICES, 0);
+}
+
+// Plays until the song stops by itself or `limit` sample frames are mixed.
+void play_until(MODULE* mod, long limit) {
+  Player_Start(mod);
+  while (Player_Active() && measure.frames < limit) MikMod_Update();
+  Player_Stop();
+}
+
+// Twice: once with backward jumps ignored, which gives one pass through the
+// order list, with its peak and level; then as the intro plays it (jumps
+// followed), to see whether it is still playing well after that pass.
 void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
   measure = Measure{};
   MikMod_RegisterDriver(&drv_measure);
@@ -93,8 +110,7 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
     MikMod_Exit();
     return;
   }
-  MODULE* mod = Player_LoadMem(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
-                               MODULE_VOICES, 0);
+  MODULE* mod = load(bytes);
   if (mod == nullptr) {
     r.problems.push_back(std::string("libmikmod cannot load it (") + MikMod_strerror(MikMod_errno) +
                          "): open it in a tracker and save it again as S3M");
@@ -105,30 +121,25 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
   r.instruments = mod->numins;
   r.patterns = mod->numpat;
   r.orders = mod->numpos;
-  Player_Start(mod);
-  int furthest = 0;
   const long limit = std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY);
-  while (Player_Active()) {
-    MikMod_Update();
-    if (mod->sngpos < furthest && Player_Active()) {
-      r.loops = true;
-      r.loop_order = mod->sngpos;
-      break;
-    }
-    furthest = std::max<int>(furthest, mod->sngpos);
-    if (measure.frames >= limit) {
-      r.hit_limit = true;
-      break;
-    }
-  }
-  Player_Stop();
+  mod->loop = 0;
+  play_until(mod, limit);
   Player_Free(mod);
-  MikMod_Exit();
+  r.hit_limit = measure.frames >= limit;
   r.first_pass_seconds = double(measure.frames) / MIX_FREQUENCY;
   const double samples = 2.0 * std::max(1L, measure.frames);
   r.peak_dbfs = measure.peak > 0 ? 20 * std::log10(measure.peak / 32768.0) : -200;
   r.rms_dbfs = measure.sum_squares > 0 ? 10 * std::log10(measure.sum_squares / samples / (32768.0 * 32768.0)) : -200;
   r.clipped_samples = measure.clipped;
+
+  if (!r.hit_limit && (mod = load(bytes)) != nullptr) {
+    const long pass = measure.frames;
+    measure = Measure{};
+    play_until(mod, pass + LOOP_MARGIN_SECONDS * MIX_FREQUENCY);
+    r.loops = measure.frames > pass + (LOOP_MARGIN_SECONDS / 2) * MIX_FREQUENCY;
+    Player_Free(mod);
+  }
+  MikMod_Exit();
 }
 
 }  // namespace
@@ -167,7 +178,7 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   if (r.loops) {
   } else if (r.hit_limit) {
     r.warnings.push_back("it was still playing after " + seconds_text(PLAY_LIMIT_SECONDS) +
-                         " without jumping back; the check stopped there");
+                         "; the check stopped there");
   } else {
     std::snprintf(buf, sizeof buf, "it ends after %s and the intro does not start it again: %s To play it "
                   "for as long as the intro runs, end its last pattern with a jump back (effect Bxx, "

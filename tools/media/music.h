@@ -11,10 +11,9 @@ struct MusicReport {
   std::string title;
   int enabled_channels = 0;
   int instruments = 0, patterns = 0, orders = 0;
-  double first_pass_seconds = 0;  // until the song ends or first jumps back
-  bool loops = false;             // jumps back and plays on by itself
-  int loop_order = -1;            // where it jumps back to
-  bool hit_limit = false;         // still playing at the time limit, without a jump back
+  double first_pass_seconds = 0;  // once through the order list, backward jumps ignored
+  bool loops = false;             // as the intro plays it, it jumps back and plays on
+  bool hit_limit = false;         // still playing at the time limit
   double peak_dbfs = -200, rms_dbfs = -200;
   long clipped_samples = 0;
   std::vector<std::string> problems;  // refusals
