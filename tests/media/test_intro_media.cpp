@@ -351,6 +351,19 @@ INSTANTIATE_TEST_SUITE_P(
                                "$ ' @ A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"}),
     [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
+TEST(Font, AMessageUsingGlyphsTheFontLacksIsPointedOut) {
+  TempFolder tmp;
+  write_file(tmp / "story.txt", "123 + 456 = 579");
+  ASSERT_EQ(media({"message", tmp / "story.txt"}, tmp / "m").exit_status, 0);
+  ProcessResult r = media({"font", OPENSYMBOL}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out.find("uses characters that"), std::string::npos) << r.out;  // digits and marks: all there
+  write_file(tmp / "story.txt", "Hello 42");
+  r = media({"message", tmp / "story.txt"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("has no glyph for: E H L O (they show as gaps)"), std::string::npos) << r.out;
+}
+
 TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnAt) {
   // The generator and the tool share one rasteriser: the same face and
   // choices give the same cells.

@@ -1,6 +1,7 @@
 // intro-media: turns a maker's own picture, font, text and tune into the
 // four media files the intro is built with, in a folder of the maker's,
 // and says what it did and what to look at.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,38 @@ void preview_folder(const std::string& out) {
               own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
 }
 
+// Codes 33..90 whose cells in a font strip hold no pixel: the font lacked them.
+std::vector<int> empty_cells(const std::vector<uint8_t>& bmp) {
+  std::vector<int> empty;
+  if (bmp.size() != 11958) return empty;
+  for (int code = 33; code <= 90; ++code) {
+    bool ink = false;
+    for (int y = 0; y < 20 && !ink; ++y)
+      for (int x = (code - 32) * 20; x < (code - 31) * 20 && !ink; ++x) {
+        const uint8_t byte = bmp[118 + size_t(y) * 592 + size_t(x) / 2];
+        ink = (x % 2 ? byte & 15 : byte >> 4) != 0;
+      }
+    if (!ink) empty.push_back(code);
+  }
+  return empty;
+}
+
+// Warns when the folder's message uses characters its font strip leaves empty.
+void check_font_against_message(const std::string& out) {
+  std::vector<uint8_t> font, text;
+  std::string ignored;
+  if (!read_whole_file(out + "/font.bmp", font, ignored) || !read_whole_file(out + "/message.txt", text, ignored))
+    return;
+  std::string gaps;
+  for (int code : empty_cells(font))
+    if (std::find(text.begin(), text.end(), static_cast<uint8_t>(code)) != text.end())
+      gaps += std::string(gaps.empty() ? "" : " ") + static_cast<char>(code);
+  if (!gaps.empty())
+    std::printf("Warning: %s/message.txt uses characters that %s/font.bmp has no glyph for: %s (they show as "
+                "gaps): rewrite the text without them or choose a fuller font.\n",
+                out.c_str(), out.c_str(), gaps.c_str());
+}
+
 void next_steps(const std::string& out) {
   std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n", out.c_str(),
               out.c_str());
@@ -217,6 +250,7 @@ int do_font(const Args& a) {
   if (!r.reshaped.empty())
     std::printf("Note: in 20 pixels these could not keep all their holes or separate pieces: %s\n",
                 code_list(r.reshaped).c_str());
+  check_font_against_message(a.out);
   const std::string strip_png = a.out + "/font-preview.png";
   if (write_strip_png(r.bmp, strip_png, error))
     std::printf("Look at %s: every glyph, twice the size.\n", strip_png.c_str());
@@ -261,6 +295,7 @@ int do_message(const Args& a) {
   const std::string path = a.out + "/message.txt";
   if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error)) return refuse(error);
   std::printf("Wrote %s (823 characters, no newline).\n", path.c_str());
+  check_font_against_message(a.out);
   preview_folder(a.out);
   next_steps(a.out);
   return 0;
