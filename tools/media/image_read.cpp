@@ -12,13 +12,14 @@
 
 namespace {
 
-// Pictures larger than this are refused rather than risked in memory.
-constexpr long MAX_PIXELS = 100L * 1000 * 1000;
+// Pictures larger than this are refused rather than risked in memory (the
+// scaler keeps a float copy: 12 bytes a pixel).
+constexpr long MAX_PIXELS = 40L * 1000 * 1000;
 
 bool size_ok(long w, long h, const std::string& path, std::string& error) {
   if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || w * h > MAX_PIXELS) {
     error = path + ": a picture of " + std::to_string(w) + " x " + std::to_string(h) +
-            " pixels cannot be used (at most 100 million pixels)";
+            " pixels cannot be used (at most 40 million pixels: scale it down first)";
     return false;
   }
   return true;
@@ -121,7 +122,7 @@ uint8_t field(uint32_t pixel, uint32_t mask) {
   int shift = 0;
   while (!(mask & (1u << shift))) ++shift;
   const uint32_t max = mask >> shift;
-  return static_cast<uint8_t>(((pixel & mask) >> shift) * 255 / max);
+  return static_cast<uint8_t>(uint64_t((pixel & mask) >> shift) * 255 / max);
 }
 
 struct Bmp {
