@@ -276,6 +276,7 @@ TEST_P(PictureRefusals, SayWhatToDoAndWriteNothing) {
   TempFolder tmp;
   write_file(tmp / "notes.png", "just some text, not a picture\n");
   write_file(tmp / "cut.png", read_file(ICON).substr(0, 300));
+  ASSERT_EQ(run({CONVERT, "rose:", "-colorspace", "CMYK", tmp / "print.jpg"}).exit_status, 0);
   std::vector<std::string> args = {"picture"};
   for (const std::string& a : GetParam().args) args.push_back(a.rfind("TMP/", 0) == 0 ? tmp / a.substr(4) : a);
   const ProcessResult r = media(args, tmp / "m");
@@ -288,6 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PictureRefusals,
     ::testing::Values(Refusal{"NotAPicture", {"TMP/notes.png"}, "save it as PNG first"},
                       Refusal{"CutShortPng", {"TMP/cut.png"}, "damaged"},
+                      Refusal{"CmykJpeg", {"TMP/print.jpg"}, "save it as an RGB JPEG or a PNG first"},
                       Refusal{"CropOutside", {ICON, "--fit", "400,400,200,200"}, "does not lie inside"},
                       Refusal{"BadFit", {ICON, "--fit", "stretch"}, "--fit takes fill, fit or X,Y,W,H"},
                       Refusal{"Missing", {"TMP/none.png"}, "cannot read"}),
@@ -589,6 +591,7 @@ TEST(Music, ThirtyTwoChannelsAreRefusedHereAndByTheBuild) {
   const ProcessResult build = build_checks(tmp / "m");
   EXPECT_NE(build.exit_status, 0);
   EXPECT_NE(build.err.find("found 32"), std::string::npos) << build.err;
+  EXPECT_NE(build.err.find("build/intro-media makes a file of the right form"), std::string::npos) << build.err;
 }
 
 TEST(Music, OtherFormatsAreRefusedWithHowToConvert) {
