@@ -12,6 +12,7 @@
 #include "assets/pictures.h"
 #include "bench_support.h"
 #include "display/display.h"
+#include "display/scale.h"
 #include "fx/dim.h"
 #include "music/music.h"
 
@@ -97,6 +98,38 @@ void frame_whole_paired(benchmark::State& run) {
   run.counters["program_ns"] = static_cast<double>(program.count()) / frames;
   run.counters["bare_ns"] = static_cast<double>(bare_time.count()) / frames;
   run.counters["ratio"] = static_cast<double>(program.count()) / static_cast<double>(bare_time.count());
+}
+
+// The desktop preview's enlarged window: the whole frame, then the scaled
+// copy of the display into a window k times as large, in turn in one loop,
+// each timed on its own. The copy is what presenting adds at k above 1.
+void frame_scaled_paired(benchmark::State& run) {
+  using Clock = std::chrono::steady_clock;
+  const int k = static_cast<int>(run.range(0));
+  const SDL_PixelFormat* f = state.display->format;
+  SDL_Surface* window = SDL_CreateRGBSurface(SDL_SWSURFACE, state.display->w * k, state.display->h * k, 16,
+                                             f->Rmask, f->Gmask, f->Bmask, 0);
+  const SDL_Rect whole = {0, 0, static_cast<Uint16>(state.display->w), static_cast<Uint16>(state.display->h)};
+  std::chrono::nanoseconds frame{0}, scaled{0};
+  long n = 0;
+  for (auto _ : run) {
+    const Clock::time_point t0 = Clock::now();
+    state.scroller = sample[n++ % static_cast<long>(sample.size())];
+    draw_frame(state);
+    show_back_buffer(state);
+    benchmark::ClobberMemory();
+    const Clock::time_point t1 = Clock::now();
+    scale_rect(state.display, window, whole, k);
+    benchmark::ClobberMemory();
+    const Clock::time_point t2 = Clock::now();
+    frame += t1 - t0;
+    scaled += t2 - t1;
+  }
+  SDL_FreeSurface(window);
+  const double frames = static_cast<double>(run.iterations());
+  run.counters["frame_ns"] = static_cast<double>(frame.count()) / frames;
+  run.counters["scale_ns"] = static_cast<double>(scaled.count()) / frames;
+  run.counters["ratio"] = static_cast<double>(scaled.count()) / static_cast<double>(frame.count());
 }
 
 // Decoding both embedded pictures and converting them (the background twice).
@@ -196,6 +229,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("frame_whole/program", frame_whole_program)->Iterations(turns);
   benchmark::RegisterBenchmark("frame_whole/bare", frame_whole_bare)->Iterations(turns);
   benchmark::RegisterBenchmark("frame_whole/paired", frame_whole_paired)->Iterations(turns);
+  benchmark::RegisterBenchmark("frame_scaled/paired", frame_scaled_paired)->DenseRange(2, 4)->Iterations(turns);
   benchmark::RegisterBenchmark("startup/decode_convert", startup_decode_convert);
   benchmark::RegisterBenchmark("startup/dim", startup_dim);
   benchmark::RegisterBenchmark("startup/module_load", startup_module_load);

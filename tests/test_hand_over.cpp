@@ -37,7 +37,8 @@ std::string recorder(const std::string& record_file) {
 }  // namespace
 
 TEST(HandOver, GameMenuAndNeither) {
-  const std::string root = make_temp_dir();
+  const TempFolder temp;
+  const std::string& root = temp.path();
   const std::string game_dir = root + "/game";
   const std::string menu_dir = root + "/menu";
   const std::string record = root + "/record";

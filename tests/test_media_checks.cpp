@@ -55,10 +55,10 @@ ProcessResult embed(const std::string& folder, const std::string& damaged_name) 
 }  // namespace
 
 TEST(MediaChecks, TheCommittedMediaPass) {
-  const std::string folder = make_temp_dir();
-  const ProcessResult r = embed(folder, "");
+  const TempFolder folder;
+  const ProcessResult r = embed(folder.path(), "");
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_NE(read_file(folder + "/embedded.cpp").find("EMBEDDED_ASSETS"), std::string::npos);
+  EXPECT_NE(read_file(folder / "embedded.cpp").find("EMBEDDED_ASSETS"), std::string::npos);
 }
 
 TEST(MediaChecks, DamagedFilesStopTheBuildWithAClearMessage) {
@@ -87,7 +87,8 @@ TEST(MediaChecks, DamagedFilesStopTheBuildWithAClearMessage) {
       {"music.s3m", "empty", [](std::string& b) { b.clear(); }, "S3M module"},
   };
   for (const Case& c : cases) {
-    const std::string folder = make_temp_dir();
+    const TempFolder temp;
+    const std::string& folder = temp.path();
     std::string bytes = read_file(std::string(ASSETS_DIR) + "/" + c.file);
     c.damage(bytes);
     write_file(folder + "/" + c.file, bytes);

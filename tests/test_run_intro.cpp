@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/intro_run.h"
 
@@ -37,7 +39,8 @@ TEST(IntroRun, ButtonNineHandsOverToTheGameWithTheProgressLinesKept) {
   };
   const Case cases[] = {
       {"120:9", "a press after two seconds"},
-      {"1:9", "held from the start: leaves after the first frame"},
+      {"0:9", "held when the joystick opens: leaves after the first frame"},
+      {"1:9", "pressed during the first frame: leaves after it"},
       {"5:9,5:9", "pressed twice in one drain"},
       {"5:9,5:4,5:0", "then pad directions in the same drain"},
   };
@@ -51,10 +54,39 @@ TEST(IntroRun, ButtonNineHandsOverToTheGameWithTheProgressLinesKept) {
 }
 
 TEST(IntroRun, WithoutADisplayTheIntroIsSkippedAndTheGameStillStarts) {
-  const ProcessResult r = run_intro_binary(RunCase{"", "no-such-video-driver"});
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.out, GAME_LINE);
+  // Without a window system SDL takes its text-mode driver, which writes to
+  // the terminal, or ends the process when TERM names none. Standard output
+  // is a pipe: only the game may write to it.
+  struct Case {
+    const char* what;
+    const char* video_driver;  // "" leaves SDL to choose
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> unset_env;
+  };
+  const std::vector<std::string> no_window_system = {"DISPLAY", "WAYLAND_DISPLAY"};
+  const Case cases[] = {
+      {"no window system", "", {{"TERM", "xterm"}}, no_window_system},
+      {"no window system and no terminal", "", {}, {"DISPLAY", "WAYLAND_DISPLAY", "TERM"}},
+      // A display number far above any that a server picks for itself.
+      {"a display that no server holds", "", {{"DISPLAY", ":9999"}, {"TERM", "xterm"}}, {"WAYLAND_DISPLAY"}},
+      {"only Wayland, which SDL 1.2 cannot use", "", {{"WAYLAND_DISPLAY", "wayland-9999"}, {"TERM", "xterm"}},
+       {"DISPLAY"}},
+      {"a video driver that fails to start", "no-such-video-driver", {}, {}},
+  };
+  for (const Case& c : cases) {
+    IntroRunSpec launch;
+    launch.binary = INTRO_BINARY;
+    launch.video_driver = c.video_driver;
+    launch.env = c.env;
+    launch.unset_env = c.unset_env;
+    launch.unset_env.push_back("CACA_DRIVER");
+    launch.timeout_seconds = 30;  // a hang guard: the hand-over takes about a second
+    const ProcessResult r = run_intro_program(launch, STAND_IN_GAME, PAD_INJECTOR);
+    EXPECT_FALSE(r.timed_out) << c.what;
+    EXPECT_EQ(r.exit_status, 0) << c.what << "\n" << r.err;
+    EXPECT_TRUE(r.out == GAME_LINE) << c.what << ": " << r.out.size()
+                                    << " bytes on standard output, starting: " << r.out.substr(0, 160);
+  }
 }
 
 TEST(IntroRun, WithNeitherGameNorMenuItEndsWithStatusZero) {

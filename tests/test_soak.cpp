@@ -106,7 +106,7 @@ TEST_F(Soak, PacingCarriesOnAcrossTheClockWrap) {
   const uint64_t wrap = uint64_t(1) << 32;
   const uint32_t now = frame_clock_us(s.pacer);
   fake_us += (wrap - 3 * 16666) - now;
-  s.pacer.deadline_us = frame_clock_us(s.pacer);
+  s.pacer.deadline_us = s.pacer.last_reading_us = frame_clock_us(s.pacer);
   for (int f = 0; f < 10; ++f) {
     const uint64_t before = fake_us;
     run_frames(1, 10 + f);

@@ -1,12 +1,10 @@
-// The intro in a real X window (under Xvfb): a screenshot of an early frame,
-// before the first letter enters, must be the background picture exactly,
-// after its conversion to the 16-bit display format.
+// The intro in a real X window (under a private Xvfb): a screenshot of an
+// early frame, before the first letter enters, must be the background
+// picture exactly, after its conversion to the 16-bit display format, at its
+// place on the display and with the rest of a TV display black.
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +15,7 @@
 
 #include "assets/pictures.h"
 #include "support/intro_run.h"
+#include "support/xvfb.h"
 
 namespace {
 
@@ -105,94 +104,115 @@ pid_t start(const std::vector<std::string>& argv, const std::vector<std::pair<st
   return pid;
 }
 
-bool accepts_connections(const std::string& socket_path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  close(fd);
-  return ok;
-}
-
-// A display number that no server holds or held: neither socket nor lock.
-int free_display() {
-  struct stat st;
-  for (int n = 40 + getpid() % 400;; ++n) {
-    const std::string socket_path = "/tmp/.X11-unix/X" + std::to_string(n);
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    if (stat(socket_path.c_str(), &st) != 0 && stat(lock.c_str(), &st) != 0) return n;
-  }
-}
-
 void sleep_ms(int ms) {
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   nanosleep(&ts, nullptr);
 }
 
-}  // namespace
-
-TEST(IntroWindow, AnEarlyFrameOnScreenIsTheBackgroundPicture) {
-  const int display = free_display();
-  const std::string name = ":" + std::to_string(display);
-  const std::string socket_path = "/tmp/.X11-unix/X" + std::to_string(display);
-  const pid_t server = start({"Xvfb", name, "-screen", "0", "640x480x24", "-nolisten", "tcp"}, {}, "");
-  for (int i = 0; i < 200 && !accepts_connections(socket_path); ++i) sleep_ms(50);
-  if (!accepts_connections(socket_path)) {
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
-    FAIL() << "Xvfb (Debian package xvfb) did not start on " << name;
-  }
-
-  // Frame 30 is well before the first letter enters at the right edge.
-  const std::string folder = make_temp_dir();
-  write_file(folder + "/quorvan.gam", read_file(STAND_IN_GAME), true);
-  const pid_t intro = start({INTRO_BINARY},
-                            {{"DISPLAY", name},
+// Runs a built intro in the server's window until it has shown `frame`
+// (the pad injector then stops it), takes a screenshot and ends it. Empty
+// when the intro ended or did not get there.
+std::string screenshot_at_frame(const XServer& x, const std::string& binary, int frame,
+                                const std::string& presses) {
+  const TempFolder folder;
+  write_file(folder / "quorvan.gam", read_file(STAND_IN_GAME), true);
+  const pid_t intro = start({binary},
+                            {{"DISPLAY", x.display},
                              {"SDL_AUDIODRIVER", "dummy"},
                              {"SDL_VIDEODRIVER", "x11"},
                              {"LD_PRELOAD", PAD_INJECTOR},
-                             {"INTRO_TEST_PAUSE_AT", "30"}},
-                            folder);
+                             {"INTRO_TEST_PRESSES", presses},
+                             {"INTRO_TEST_PAUSE_AT", std::to_string(frame)}},
+                            folder.path());
   int status = 0;
   bool paused = false;
-  for (int i = 0; i < 600 && !paused; ++i) {
+  // Only a hang reaches this limit; emulated ARM runs under load take seconds.
+  for (int i = 0; i < 3000 && !paused; ++i) {
     const pid_t r = waitpid(intro, &status, WUNTRACED | WNOHANG);
     if (r == intro) {
       paused = WIFSTOPPED(status);
-      if (!paused) break;  // it ended instead
+      if (!paused) return "";  // it ended instead
     }
     if (!paused) sleep_ms(50);
   }
   std::string xwd;
   if (paused) {
     ProcessSpec shot;
-    shot.argv = {"/usr/bin/xwd", "-root", "-silent", "-display", name};
+    shot.argv = {"/usr/bin/xwd", "-root", "-silent", "-display", x.display};
     xwd = run_process(shot).out;
   }
   kill(intro, SIGKILL);
   waitpid(intro, &status, 0);
-  kill(server, SIGTERM);
-  waitpid(server, &status, 0);
-  ASSERT_TRUE(paused) << "the intro did not reach frame 30 in its window";
+  return xwd;
+}
 
-  Screenshot screen;
-  ASSERT_TRUE(screen.read(xwd)) << "xwd (Debian package x11-apps) gave no screenshot of a 24-bit screen (" << xwd.size() << " bytes)";
-  ASSERT_GE(screen.width, 320u);
-  ASSERT_GE(screen.height, 240u);
+// A screenshot of the intro's window: where the display's pixels should be
+// the background picture (at an offset), and where they should be black.
+struct WindowCase {
+  const char* what;
+  const char* binary;
+  const char* presses;
+  int display_width, display_height;
+  int picture_x, picture_y;  // where the picture lies on the display at frame 30
+  int scale;                 // the window shows each display pixel as a block this wide
+};
+
+// Counts the window's pixels that are neither the picture where it lies nor
+// black elsewhere, at 5-6-5 precision (the window widens 5-6-5 exactly).
+int pixels_amiss(const Screenshot& screen, const WindowCase& c) {
   SDL_Surface* picture = decode_picture(EMBEDDED_ASSETS.background);
-  ASSERT_NE(picture, nullptr);
-  int differ = 0;
-  for (int y = 0; y < 240; ++y) {
-    for (int x = 0; x < 320; ++x) {
-      const Uint8 index = static_cast<const Uint8*>(picture->pixels)[y * picture->pitch + x];
-      const SDL_Color c = picture->format->palette->colors[index];
+  if (picture == nullptr) return -1;
+  int amiss = 0;
+  for (int y = 0; y < c.display_height * c.scale; ++y) {
+    for (int x = 0; x < c.display_width * c.scale; ++x) {
+      const int px = x / c.scale - c.picture_x, py = y / c.scale - c.picture_y;
+      SDL_Color want = {0, 0, 0, 0};
+      if (px >= 0 && px < 320 && py >= 0 && py < 240) {
+        const Uint8 index = static_cast<const Uint8*>(picture->pixels)[py * picture->pitch + px];
+        want = picture->format->palette->colors[index];
+      }
       int r, g, b;
       screen.rgb(x, y, r, g, b);
-      // The window shows the 5-6-5 picture widened: compare at 5-6-5.
-      if ((r >> 3) != (c.r >> 3) || (g >> 2) != (c.g >> 2) || (b >> 3) != (c.b >> 3)) ++differ;
+      if ((r >> 3) != (want.r >> 3) || (g >> 2) != (want.g >> 2) || (b >> 3) != (want.b >> 3)) ++amiss;
     }
   }
   SDL_FreeSurface(picture);
-  EXPECT_EQ(differ, 0) << "pixels of the window that are not the background";
+  return amiss;
+}
+
+}  // namespace
+
+class IntroWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!start_x_server(x_, 1024, 768, why)) FAIL() << why;
+  }
+  void TearDown() override { stop_x_server(x_); }
+  XServer x_;
+};
+
+TEST_F(IntroWindow, AnEarlyFrameOnScreenIsTheBackgroundPicture) {
+  // Frame 30 is well before the first letter enters at the right edge. On a
+  // TV layout a pad press blanks the display, which must reach the window
+  // too; on the 240-line display the moved picture's bottom rows are cut off,
+  // and each frame must still reach the window.
+  const WindowCase cases[] = {
+      {"the handheld's screen", INTRO_BINARY, "", 320, 240, 0, 0, 1},
+      {"240-line TV, three presses of down", INTRO_ON240, "10:4,10:4,12:4", 360, 240, 7, 3, 1},
+      {"240-line TV, down then right", INTRO_ON240, "10:4,20:6", 360, 240, 8, 1, 1},
+      {"the handheld's screen at 2x", INTRO_SCALE2, "", 320, 240, 0, 0, 2},
+      {"288-line TV at 2x, up twice, left three times", INTRO_ON288_SCALE2, "5:0,5:0,8:2,8:2,9:2", 360, 288, 4, 15, 2},
+      {"288-line TV at 2x, against the right edge", INTRO_ON288_SCALE2, "3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6", 360, 288, 40, 17, 2},
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string xwd = screenshot_at_frame(x_, c.binary, 30, c.presses);
+    ASSERT_FALSE(xwd.empty()) << "the intro did not reach frame 30 in its window";
+    Screenshot screen;
+    ASSERT_TRUE(screen.read(xwd)) << "xwd (Debian package x11-apps) gave no screenshot of a 24-bit screen (" << xwd.size() << " bytes)";
+    ASSERT_GE(screen.width, static_cast<uint32_t>(c.display_width * c.scale));
+    ASSERT_GE(screen.height, static_cast<uint32_t>(c.display_height * c.scale));
+    EXPECT_EQ(pixels_amiss(screen, c), 0) << "pixels of the window that are neither the picture nor black";
+  }
 }

@@ -309,18 +309,211 @@ const char* const kAtBody[] = {
     "....#######...",
 };
 
+// At 20 px the face's own A, B and 8 keep counters of one or two pixels,
+// which the outline fills with red. These are drawn by hand with counters
+// that show the picture through, in the face's heavy square style.
+const char* const kABody[] = {
+    "....########....",
+    "...##########...",
+    "..####....####..",
+    ".####......####.",
+    ".####......####.",
+    ".####......####.",
+    ".####......####.",
+    ".##############.",
+    ".##############.",
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+};
+
+const char* const kBBody[] = {
+    "############...",
+    "#############..",
+    "####.....####..",
+    "####......####.",
+    "####......####.",
+    "####.....####..",
+    "############...",
+    "#############..",
+    "####......#####",
+    "####.......####",
+    "####.......####",
+    "####.......####",
+    "####......#####",
+    "###############",
+    "##############.",
+    "#############..",
+};
+
+const char* const kEightBody[] = {
+    "..##########..",
+    ".############.",
+    "####......####",
+    "####......####",
+    "####......####",
+    "####......####",
+    ".############.",
+    ".############.",
+    "####......####",
+    "####......####",
+    "####......####",
+    "####......####",
+    "####......####",
+    "#####....#####",
+    ".############.",
+    "..##########..",
+};
+
+// The face's M and W have strokes that converge into gaps of a pixel or
+// two, which the outline turns into red cracks: drawn with one deep notch
+// open to the outside and the legs clear apart.
+const char* const kMBody[] = {
+    "####........####",
+    "####........####",
+    "#####......#####",
+    "#####......#####",
+    "######....######",
+    "######....######",
+    "#######..#######",
+    "################",
+    "################",
+    "######....######",
+    "#####......#####",
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+};
+
+const char* const kWBody[] = {
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+    "####........####",
+    "#####......#####",
+    "######....######",
+    "################",
+    "################",
+    "#######..#######",
+    "######....######",
+    "######....######",
+    "#####......#####",
+    "#####......#####",
+    "####........####",
+    "####........####",
+};
+
+// Punctuation on the wave: each column of two pixels rides at its own
+// height, so a small mark centred in its 20-pixel cell lands far from the
+// word it belongs to and reads as a loose speck, or as an apostrophe where
+// the wave climbs. These marks are as heavy as a stem and sit against the
+// left edge of their cell, next to the letter before them.
+const char* const kStopBody[] = {
+    "#####",
+    "#####",
+    "#####",
+    "#####",
+    "#####",
+};
+
+// Drawn two rows deeper than the baseline: the tail.
+const char* const kCommaBody[] = {
+    ".#####",
+    ".#####",
+    ".#####",
+    ".#####",
+    ".#####",
+    "..###.",
+    ".###..",
+};
+
+const char* const kColonBody[] = {
+    "#####",
+    "#####",
+    "#####",
+    "#####",
+    "#####",
+    ".....",
+    ".....",
+    ".....",
+    "#####",
+    "#####",
+    "#####",
+    "#####",
+    "#####",
+};
+
+const char* const kSemicolonBody[] = {
+    ".#####",
+    ".#####",
+    ".#####",
+    ".#####",
+    ".#####",
+    "......",
+    "......",
+    "......",
+    ".#####",
+    ".#####",
+    ".#####",
+    ".#####",
+    ".#####",
+    "..###.",
+    ".###..",
+};
+
+// The message separates its passages with '*', drawn as a beacon-like
+// diamond at the middle of the capitals, where the wave carries it as one
+// shape rather than as the three specks of an ellipsis.
+const char* const kStarBody[] = {
+    ".....#.....",
+    "....###....",
+    "...#####...",
+    "..#######..",
+    ".#########.",
+    "###########",
+    ".#########.",
+    "..#######..",
+    "...#####...",
+    "....###....",
+    ".....#.....",
+};
+
+struct HandDrawn {
+    int code;
+    const char* const* rows;
+    int n;
+    int below;  // rows of the drawing under the baseline (negative: raised)
+};
+
+#define HAND(code, rows, below) {code, rows, int(sizeof rows / sizeof rows[0]), below}
+const HandDrawn kHandDrawn[] = {
+    HAND('@', kAtBody, 0),    HAND('A', kABody, 0),         HAND('B', kBBody, 0),
+    HAND('8', kEightBody, 0), HAND('M', kMBody, 0),         HAND('W', kWBody, 0),
+    HAND('.', kStopBody, 0),  HAND(',', kCommaBody, 2),     HAND(':', kColonBody, 0),
+    HAND(';', kSemicolonBody, 2), HAND('*', kStarBody, -3),
+};
+#undef HAND
+
 struct Glyph {
     Grid shaded{kCanvas, kCanvas};
     Box box;
 };
 
-// Builds a glyph from a hand-drawn body, bottom row on the baseline.
-Glyph hand_glyph(const char* const* rows, int n) {
+// Builds a glyph from a hand-drawn body, its last row `below` rows under
+// the baseline row.
+Glyph hand_glyph(const HandDrawn& h) {
     Grid cover(kCanvas, kCanvas);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; rows[y][x]; ++x)
-            if (rows[y][x] == '#')
-                cover.set(kCanvasOrigin + x, kCanvasBase - n + y, 255);
+    for (int y = 0; y < h.n; ++y)
+        for (int x = 0; h.rows[h.n - 1 - y][x]; ++x)
+            if (h.rows[h.n - 1 - y][x] == '#')
+                cover.set(kCanvasOrigin + x, kCanvasBase - 1 + h.below - y, 255);
     Glyph g;
     g.shaded = shade(cover, 128);
     g.box = ink_box(g.shaded);
@@ -341,10 +534,12 @@ const int kBottomRow = kTopRow + kCell - 1;
 // not asked for (another face may draw an open 4 or a joined '!').
 bool make_glyph(FT_Face face, int code, const FontStripOptions& opt,
                 bool shapes, Glyph& out, std::string& err) {
-    if (code == '@' && opt.hand_drawn_at) {
-        out = hand_glyph(kAtBody, int(sizeof kAtBody / sizeof kAtBody[0]));
-        return true;
-    }
+    if (opt.hand_drawn)
+        for (const HandDrawn& h : kHandDrawn)
+            if (h.code == code) {
+                out = hand_glyph(h);
+                return true;
+            }
     const int want_holes = shapes ? expected_holes(code) : 0;
     const int want_parts = shapes ? expected_parts(code) : 0;
     for (int less = 0; less <= opt.weight64 + 64; less += 16)
@@ -393,11 +588,23 @@ bool make_glyph(FT_Face face, int code, const FontStripOptions& opt,
     return false;
 }
 
-// Copies a shaded glyph into its strip cell: centred horizontally on its
-// ink, baseline on kBaselineRow.
+// Marks that end a word or a clause belong to the letter before them, the
+// opening bracket to the letter after it.
+int left_margin(int code, int width) {
+    switch (code) {
+        case '.': case ',': case ':': case ';': case '!': case '?': case ')':
+            return 0;
+        case '(':
+            return kCell - width;
+        default:
+            return (kCell - width) / 2;
+    }
+}
+
+// Copies a shaded glyph into its strip cell, baseline on kBaselineRow.
 bool place(const Glyph& gl, int cell, Grid& strip, std::string& err) {
     const Box& b = gl.box;
-    int left = (kCell - b.width()) / 2;
+    int left = left_margin(kFirst + cell, b.width());
     int dx = cell * kCell + left - b.x0;
     int dy = kBaselineRow - kCanvasBase;
     if (b.y0 + dy < 0 || b.y1 + dy >= kCell) {
@@ -506,7 +713,8 @@ bool render_font_strip(const std::string& font_path,
     }
     Grid strip(kStripW, kCell);
     for (int code = kFirst + 1; ok && code <= kLast; ++code) {
-        const bool hand = code == '@' && opt.hand_drawn_at;
+        bool hand = false;
+        for (const HandDrawn& h : kHandDrawn) hand = hand || (opt.hand_drawn && h.code == code);
         if (!hand && FT_Get_Char_Index(face, FT_ULong(code)) == 0) {
             result.missing.push_back(code);
             continue;

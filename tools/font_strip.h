@@ -10,9 +10,10 @@ struct FontStripOptions {
     // Extra sideways emboldening, 1/64 pixel (0..128); glyphs that do not
     // fit their cell or close their counters lose some of it.
     int weight64 = 64;
-    // '@' from a hand-drawn body instead of the face's own (DejaVu's has
-    // too many nested strokes for 20 pixels).
-    bool hand_drawn_at = false;
+    // The intro's own hand-drawn bodies, made beside DejaVu Sans Bold, for
+    // the glyphs whose counters or strokes that face cannot keep open in 20
+    // pixels (@, A, B, 8, M, W) and the heavy punctuation marks.
+    bool hand_drawn = false;
 };
 
 struct FontStripResult {

@@ -8,6 +8,7 @@
 //
 // usage: gen_background OUT.bmp
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -139,7 +140,7 @@ std::vector<int> ridge(Rng& g, const Peak* keys, int nkeys, int detail, int roug
 
 // ---------------------------------------------------------------- palette
 
-enum RampId { SKY, STAR, PLANET, RING, CLOUD, FAR, MID, NEAR, LIGHT, GOLD, INK, RAMP_COUNT };
+enum RampId { SKY, STAR, PLANET, RING, CLOUD, FAR, MID, NEAR, LIGHT, GOLD, INK, SHORE, RAMP_COUNT };
 
 struct Ramp {
     int base, count;
@@ -183,31 +184,40 @@ Palette make_palette()
 {
     Palette p{};
     p.used = 0;
-    // Dusk sky: night blue at the zenith through violet and rose to the
-    // amber glow where the sun went down.
-    RAMP(p, SKY, 72, {0, {4, 4, 18}}, {160, {12, 14, 50}}, {340, {30, 26, 84}},
-         {520, {70, 40, 112}}, {680, {132, 62, 122}}, {800, {196, 98, 116}},
-         {900, {240, 150, 104}}, {1000, {255, 222, 150}});
-    RAMP(p, STAR, 8, {0, {90, 96, 150}}, {500, {190, 200, 240}}, {1000, {255, 255, 255}});
+    // The scroller's letters show this picture at 65 % inside a red outline,
+    // so the rows it crosses are painted in mid-tones: light enough that the
+    // dimmed copy still differs from the picture, dark enough that the red
+    // stands out. Ramps step over the middle band of brightness (where red
+    // would melt in) quickly, straight to highlights that are brighter.
+    // Dusk sky: night blue at the zenith (behind the logo) through violet
+    // and rose to the amber glow where the sun went down.
+    RAMP(p, SKY, 72, {0, {4, 4, 18}}, {140, {18, 18, 60}}, {260, {48, 44, 104}},
+         {430, {70, 52, 122}}, {600, {102, 60, 132}}, {720, {136, 66, 130}},
+         {790, {236, 142, 104}}, {900, {250, 184, 122}}, {1000, {255, 232, 164}});
+    RAMP(p, STAR, 8, {0, {150, 156, 210}}, {500, {210, 216, 248}}, {1000, {255, 255, 255}});
     // The gas giant is cool teal, the one cold colour against the warm dusk.
-    RAMP(p, PLANET, 28, {0, {18, 22, 62}}, {250, {28, 52, 100}}, {500, {40, 104, 136}},
-         {720, {86, 166, 170}}, {880, {170, 218, 204}}, {1000, {236, 250, 232}});
-    RAMP(p, RING, 14, {0, {44, 36, 76}}, {400, {120, 98, 116}}, {750, {200, 172, 150}},
+    RAMP(p, PLANET, 28, {0, {36, 44, 102}}, {300, {40, 70, 118}}, {560, {46, 98, 130}},
+         {640, {130, 196, 190}}, {840, {190, 230, 214}}, {1000, {240, 252, 236}});
+    RAMP(p, RING, 14, {0, {60, 48, 104}}, {420, {108, 84, 122}}, {540, {196, 170, 152}},
          {1000, {252, 234, 204}});
-    RAMP(p, CLOUD, 18, {0, {44, 28, 78}}, {300, {96, 48, 104}}, {600, {176, 84, 112}},
-         {820, {240, 150, 110}}, {1000, {255, 226, 170}});
+    RAMP(p, CLOUD, 18, {0, {70, 50, 112}}, {300, {108, 58, 120}}, {520, {138, 66, 124}},
+         {600, {236, 146, 108}}, {820, {248, 180, 126}}, {1000, {255, 228, 172}});
     // Mountains: the farther, the more they take the colour of the air.
-    RAMP(p, FAR, 14, {0, {74, 52, 116}}, {400, {122, 80, 142}}, {750, {178, 118, 156}},
-         {1000, {226, 170, 176}});
-    RAMP(p, MID, 16, {0, {30, 28, 78}}, {400, {52, 42, 106}}, {750, {88, 62, 134}},
-         {1000, {150, 98, 156}});
-    RAMP(p, NEAR, 18, {0, {12, 10, 42}}, {300, {22, 18, 58}}, {600, {44, 34, 88}},
-         {850, {96, 62, 126}}, {1000, {178, 108, 138}});
-    RAMP(p, LIGHT, 8, {0, {140, 70, 50}}, {500, {246, 168, 64}}, {1000, {255, 246, 190}});
+    RAMP(p, FAR, 14, {0, {72, 54, 120}}, {700, {120, 74, 148}}, {790, {214, 156, 172}},
+         {1000, {244, 196, 190}});
+    RAMP(p, MID, 16, {0, {46, 40, 100}}, {450, {66, 50, 118}}, {800, {100, 64, 140}},
+         {870, {206, 140, 164}}, {1000, {236, 176, 180}});
+    // The near ground: its darkest step still reads above the letters' body.
+    RAMP(p, NEAR, 18, {0, {42, 38, 92}}, {350, {54, 44, 104}}, {650, {76, 54, 120}},
+         {820, {112, 66, 134}}, {880, {214, 144, 150}}, {1000, {246, 196, 176}});
+    RAMP(p, LIGHT, 8, {0, {170, 90, 50}}, {500, {246, 168, 64}}, {1000, {255, 246, 190}});
     // Logo metal: pale gold on top, a dark bronze "horizon", bright gold below.
     RAMP(p, GOLD, 24, {0, {56, 22, 10}}, {250, {130, 62, 20}}, {500, {214, 132, 36}},
          {750, {252, 206, 102}}, {1000, {255, 252, 228}});
+    // Ink for the logo's outline and for silhouettes in the foreground.
     RAMP(p, INK, 6, {0, {0, 0, 0}}, {500, {10, 6, 28}}, {1000, {40, 22, 64}});
+    // The shore at the bottom, under the band: night-dark, but not flat.
+    RAMP(p, SHORE, 10, {0, {10, 8, 30}}, {500, {28, 22, 60}}, {1000, {60, 44, 96}});
     for (int i = p.used; i < 256; ++i) p.col[i] = Rgb{0, 0, 0};
     return p;
 }
@@ -273,8 +283,10 @@ constexpr int SUN_X = 148;
 int sky_pos(const Palette& p, int x, int y)
 {
     int top = ramp_max(p, SKY);
-    int t = clampi(y * 1024 / HORIZON, 0, 1024);
-    int v = (t * t / 1024) * 560 / 1024 + t * 220 / 1024; // 0..780 of 1000
+    // Night above the band (behind the logo), then an even dusk gradient
+    // through the rows the letters cross.
+    int v = y < BAND_TOP ? 40 + y * 250 / BAND_TOP
+                         : 290 + clampi(y - BAND_TOP, 0, HORIZON) * 390 / (HORIZON - BAND_TOP);
     int dx = x - SUN_X, dy = (HORIZON - y) * 3;
     int d = int(isqrt(int64_t(dx) * dx + int64_t(dy) * dy));
     int glow = maxi(0, 200 - d);
@@ -351,11 +363,24 @@ void paint_planet(Canvas& c, const Palette& p)
             int dx = x - PL_X, dy = y - PL_Y;
             int u = (dx * RING_C + dy * RING_S) / 16;   // 1/64 px
             int w = (-dx * RING_S + dy * RING_C) / 16;
-            int64_t rr = int64_t(u) * u + int64_t(w) * w * 18; // squash to ellipse
-            int rho = int(isqrt(rr) / PL_R);                   // 1/64 radius
-            int ring = ring_at(p, rho);
+            // The ring is thin and seen almost edge-on: sample it 4 x 4 per
+            // pixel, so its rims and its gap come out smooth and unbroken.
+            int ring_sum = 0, ring_hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) {
+                    int fx = dx * 8 + sx * 2 - 3, fy = dy * 8 + sy * 2 - 3; // 1/8 px
+                    int su = (fx * RING_C + fy * RING_S) / 128, sw = (-fx * RING_S + fy * RING_C) / 128;
+                    // Radius in 1/64 of the planet's, on the ring plane squashed to an ellipse.
+                    int sr = int(isqrt(int64_t(su) * su + int64_t(sw) * sw * 18) / PL_R);
+                    int r = ring_at(p, sr);
+                    if (r >= 0) {
+                        ring_sum += r;
+                        ++ring_hits;
+                    }
+                }
+            int ring = ring_hits > 0 ? ring_sum / ring_hits : -1;
             bool in_disc = dx * dx + dy * dy <= PL_R * PL_R;
-            bool ring_front = ring >= 0 && w > 0;
+            bool ring_front = ring_hits >= 8 && w > 0;
             if (in_disc && !ring_front) {
                 int64_t z2 = int64_t(PL_R * PL_R - dx * dx - dy * dy) * 256;
                 int z = int(isqrt(z2)); // 1/16 px
@@ -373,11 +398,16 @@ void paint_planet(Canvas& c, const Palette& p)
                 // A thin bright atmosphere along the lit limb.
                 if (dx * dx + dy * dy >= (PL_R - 1) * (PL_R - 1) && lam > 300) v += 160;
                 put(c, x, y, PLANET, clampi(v * top / 1000, 0, top));
-            } else if (ring >= 0) {
+            } else if (ring_hits >= 3 && !in_disc) {
                 int lit = clampi(900 - dx * 4, 520, 1024); // sun side is brighter
-                int v = ring * lit / 1024;
+                // Partly covered pixels fade to the ring's darkest step, the
+                // colour of the sky behind it.
+                int v = ring * lit / 1024 * ring_hits / 16;
                 // The planet's shadow falls on the far right of the ring.
                 if (w < 0 && dx > PL_R / 2 && absi(dy) < PL_R) v = v / 2;
+                put(c, x, y, RING, clampi(v, 0, rtop));
+            } else if (ring_front) {
+                int v = ring * clampi(900 - dx * 4, 520, 1024) / 1024;
                 put(c, x, y, RING, clampi(v, 0, rtop));
             }
         }
@@ -406,10 +436,29 @@ void paint_moon(Canvas& c, const Palette& p, int cx, int cy, int r)
         for (int x = cx - r; x <= cx + r; ++x) {
             int dx = x - cx, dy = y - cy;
             if (dx * dx + dy * dy > r * r) continue;
-            // Crescent: lit where a disc shifted towards the sun does not cover.
-            int sx = dx - 2, sy = dy + 1;
+            // Crescent lit from the sunset, low on the right: the dark disc
+            // is shifted away from the sun, up and to the left.
+            int sx = dx + 2, sy = dy + 1;
             bool dark = sx * sx + sy * sy < r * r;
-            put(c, x, y, RING, dark ? 16 : top - (dx + dy) * 8);
+            put(c, x, y, RING, dark ? 16 : top - maxi(0, r - dx - dy) * 10);
+        }
+}
+
+// The last sliver of the sun in the pass of the far range, with a glow
+// around it; the far range is painted over its lower part.
+void paint_sun(Canvas& c, const Palette& p, int cx, int cy, int r)
+{
+    int top = ramp_max(p, SKY);
+    for (int y = cy - r - 12; y <= cy + r; ++y)
+        for (int x = cx - r - 24; x <= cx + r + 24; ++x) {
+            if (x < 0 || x >= W || y < 0 || y > HORIZON) continue;
+            int dx = x - cx, dy = y - cy;
+            int d = int(isqrt(int64_t(dx) * dx * 256 + int64_t(dy) * dy * 256 * 4)); // 1/16 px
+            if (d <= r * 32) put(c, x, y, SKY, top);
+            else if (c.ramp[y][x] == SKY) {
+                int lift = maxi(0, (r + 12) * 32 - d) * top / ((12) * 32 * 3);
+                put(c, x, y, SKY, mini(top, c.pos[y][x] + lift));
+            }
         }
 }
 
@@ -445,7 +494,10 @@ void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>&
     for (int x = 0; x < W; ++x) {
         int ry = ridge_y[x];
         int slope = ridge_y[mini(x + 2, W)] - ridge_y[maxi(x - 2, 0)];
-        int facing = x < SUN_X ? slope : -slope; // >0: faces the sunset
+        // Which way a face turns to the sunset, eased over a few pixels
+        // either side of the sun so the lighting does not flip in one column.
+        int toward = clampi((SUN_X - x) * 1024 / 12, -1024, 1024);
+        int facing = slope * toward / 1024; // >0: faces the sunset
         int sun = maxi(0, 1024 - absi(x - SUN_X) * 5);
         int snow = look.snow_line - ry;
         snow = snow > 0 ? snow * 2 / 3 + int(hash3(x / 2, 0, look.seed) % 3) : 0;
@@ -455,7 +507,7 @@ void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>&
             // that grows with depth, so big faces split under big peaks.
             int k = 2 + d / 2;
             int s2 = (ridge_y[mini(x + k, W)] - ridge_y[maxi(x - k, 0)]) * 16 / k;
-            int f2 = x < SUN_X ? s2 : -s2;
+            int f2 = s2 * toward / 1024;
             int v = look.body + clampi(f2 * 14, -220, 260);
             v += (fbm(x * 3, y * 2, 30, 40, look.seed) - 512) / 10; // weathering
             if (d < snow) v = facing >= 0 ? 960 : 720;
@@ -514,9 +566,19 @@ void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground
         int steps = maxi(absi(b.x - a.x), absi(b.y - a.y));
         for (int k = 0; k <= steps; ++k) {
             int x = a.x + (b.x - a.x) * k / steps, y = a.y + (b.y - a.y) * k / steps;
-            if (x < W && ground[x] <= y) put(c, x, y, NEAR, 460 * top / 1000);
+            // The path itself, a line of warm lamplight on the steps.
+            if (x < W && ground[x] <= y) {
+                put(c, x, y, LIGHT, 16);
+                put(c, x, y + 1, NEAR, 120 * top / 1000);
+            }
             if (k % 12 == 6) {
+                // A lantern: a bright pair on a post, with a glow on the rock.
+                for (int gy = -4; gy <= 1; ++gy)
+                    for (int gx = -2; gx <= 3; ++gx)
+                        if (absi(gx * 2 - 1) + absi(gy * 2 + 3) <= 7 && c.ramp[y + gy][x + gx] == NEAR)
+                            put(c, x + gx, y + gy, NEAR, 780 * top / 1000);
                 put(c, x, y - 1, LIGHT, ltop);
+                put(c, x + 1, y - 1, LIGHT, ltop - 32);
                 put(c, x, y - 2, LIGHT, ltop - 48);
             }
         }
@@ -580,19 +642,28 @@ void paint_lake(Canvas& c, const Palette& p)
             int sy = clampi(src, 0, HORIZON);
             RampId r = RampId(c.ramp[sy][sx]);
             int v = c.pos[sy][sx];
-            int keep = 780 - mini(depth, 60) * 4; // water darkens towards the viewer
+            int keep = 860 - mini(depth, 60) * 3; // water darkens towards the viewer
             if (r == LIGHT) keep = 1024;
             v = v * keep / 1024;
+            // The cliff's mirror image takes on the water's sheen, so that cliff
+            // and reflection stay two shapes.
+            if (r == NEAR) v += ramp_max(p, NEAR) / 6;
             // Glitter streaks where the sunset lights the ripples.
             int sun = maxi(0, 60 - absi(x - SUN_X) * 60 / (20 + depth));
             int ripple = int(hash3(x / (3 + depth / 8), y, 73) % 100);
-            if (sun > 0 && ripple < sun / 2) {
+            if (sun > 0 && ripple < sun * 3 / 4) {
                 r = SKY;
                 v = sky_top * (850 + ripple) / 1000;
             } else if (ripple < 7 && depth > 2) {
                 v += r == SKY ? 48 : 80; // faint light ripples on open water
             }
             if (depth == 1) v = v * 3 / 4 + ramp_max(p, r) / 5; // the waterline
+            if (depth == 1 && x < 118 && hash3(x / 4, y, 77) % 5 != 0) {
+                // Under the cliff the waterline catches the afterglow, broken
+                // by the swell and fading out towards the jetty.
+                r = SKY;
+                v = sky_top * (800 + int(hash3(x / 2, y, 75) % 60) - maxi(0, x - 80) * 3) / 1000;
+            }
             if (depth == 2) v = v * 7 / 8;
             put(c, x, y, r, v);
         }
@@ -610,12 +681,17 @@ void paint_foreground(Canvas& c, const Palette& p, Rng& g)
         if (x > 270) y -= (x - 270) * (x - 270) / 220;
         shore[x] = y;
     }
+    // The shore lies below the band and in shadow: dark, yet with a lit
+    // rim, pebbles catching the sky, and damp sand that fades to the edge.
+    int stop = ramp_max(p, SHORE);
     for (int x = 0; x < W; ++x)
         for (int y = shore[x]; y < H; ++y) {
             int d = y - shore[x];
-            int v = d < 1 ? 720 : (d < 2 ? 420 : 200 - mini(d, 20) * 6);
-            v += (value_noise(x, y, 5, 3, 83) - 512) / 8;
-            put(c, x, y, NEAR, clampi(v * top / 1000, 0, top));
+            int v = d < 1 ? 1000 : (d < 2 ? 780 : 560 - mini(d, 24) * 16);
+            v += (value_noise(x, y, 5, 3, 83) - 512) / 4;
+            if (d > 2 && hash3(x / 3, y / 2, 85) % 19 == 0) // pebbles, lit on top
+                v = (y & 1) == 0 ? 900 : 200;
+            put(c, x, y, SHORE, clampi(v * stop / 1000, 0, stop));
         }
     // Reeds: thin curved blades, rim-lit on the sunset side.
     for (int i = 0; i < 46; ++i) {
@@ -623,14 +699,20 @@ void paint_foreground(Canvas& c, const Palette& p, Rng& g)
         int h = rand_range(g, 10, 34);
         int lean = rand_range(g, -6, 6);
         int y0 = shore[x0] + 2;
+        // Dark blades against the lighter water, with the sunset side lit.
+        int itop = ramp_max(p, INK);
         for (int k = 0; k < h; ++k) {
             int x = x0 + lean * k * k / (h * h);
             int y = y0 - k;
-            put(c, x, y, NEAR, (k > h - 3 ? 300 : 120) * top / 1000);
-            if (k > 2 && k < h - 2) put(c, x + (x0 < SUN_X ? 1 : -1), y, NEAR, 420 * top / 1000);
+            put(c, x, y, INK, k > h - 3 ? itop : itop - 16); // whole steps: no dither to black
+            if (k > 2 && k < h - 2 && k % 3 != 0)
+                put(c, x + (x0 < SUN_X ? 1 : -1), y, NEAR, (k > h / 2 ? 900 : 700) * top / 1000);
         }
         if (i % 5 == 0) // a cattail head
-            for (int k = 0; k < 4; ++k) put(c, x0 + lean, y0 - h - k, NEAR, 60 * top / 1000);
+            for (int k = 0; k < 4; ++k) {
+                put(c, x0 + lean, y0 - h - k, INK, itop - 16);
+                put(c, x0 + lean + (x0 < SUN_X ? 1 : -1), y0 - h - k, NEAR, 700 * top / 1000);
+            }
     }
 }
 
@@ -671,13 +753,14 @@ bool in_letter(char ch, int x, int y)
     case 'O':
         return ring_shape(x, y, LH);
     case 'Q': {
-        static const int tail[8] = {LW - 70, LH - 58, LW - 38, LH - 58, LW + 10, LH + 8, LW - 22, LH + 8};
+        static const int tail[8] = {LW - 70, LH - 58, LW - 38, LH - 58, LW + 10, LH, LW - 22, LH};
         return ring_shape(x, y, LH) || in_quad(x, y, tail);
     }
     case 'U':
-        return in_rrect(x, y, 0, -64, LW, LH, 44) && !in_rrect(x, y, LT, -64, LW - LT, LH - LT, 12);
+        return y >= 0 && in_rrect(x, y, 0, -64, LW, LH, 44) &&
+               !in_rrect(x, y, LT, -64, LW - LT, LH - LT, 12);
     case 'A':
-        return (in_rrect(x, y, 0, 0, LW, LH + 64, 44) &&
+        return (y < LH && in_rrect(x, y, 0, 0, LW, LH + 64, 44) &&
                 !in_rrect(x, y, LT, LT, LW - LT, LH + 64, 12)) ||
                (x >= LT && x < LW - LT && y >= 72 && y < 72 + 28 && y < LH);
     case 'R': {
@@ -707,7 +790,7 @@ void paint_logo(Canvas& c, const Palette& p)
     const int n = int(strlen(name));
     const int gap = 6, cell = 28;
     const int total = n * cell + (n - 1) * gap;
-    const int ox = (W - total) / 2, oy = 6;
+    const int ox = (W - total) / 2, oy = 11; // clear of a TV's overscan
     static bool mask[H][W];
     memset(mask, 0, sizeof(mask));
     for (int i = 0; i < n; ++i) {
@@ -737,7 +820,7 @@ void paint_logo(Canvas& c, const Palette& p)
                 }
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
-                    if (absi(dx) + absi(dy) <= 3 && at(x - dx - 3, y - dy - 3)) shadow = true;
+                    if (absi(dx) + absi(dy) <= 3 && at(x - dx - 3, y - dy - 1)) shadow = true;
             if (outline) put(c, x, y, INK, at(x, y) ? 0 : 16);
             else if (shadow) put(c, x, y, INK, 0);
             else if (halo) put(c, x, y, INK, ink_top);
@@ -829,6 +912,46 @@ int count_unsafe_band_pixels(const Palette& p, const std::vector<uint8_t>& idx, 
     return bad;
 }
 
+// How well the scroller's letters read over the band rows, as the intro
+// shows them in 5-6-5: the share of pixels light enough (luma >= 45) that
+// the 65 % body differs from the picture around it, and the share against
+// which the red outline has a contrast ratio of at least 1.5.
+struct BandFigures {
+    double light_share, contrast_share;
+};
+
+constexpr double MIN_LIGHT_SHARE = 0.75;
+constexpr double MIN_CONTRAST_SHARE = 0.90;
+
+double linear(int v8)
+{
+    double v = v8 / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double luminance(int r8, int g8, int b8)
+{
+    return 0.2126 * linear(r8) + 0.7152 * linear(g8) + 0.0722 * linear(b8);
+}
+
+BandFigures band_figures(const Palette& p, const std::vector<uint8_t>& idx)
+{
+    const double red = luminance(255, 0, 0);
+    long light = 0, contrast = 0, total = 0;
+    for (int y = BAND_TOP; y <= BAND_BOTTOM; ++y)
+        for (int x = 0; x < W; ++x) {
+            const Rgb& c = p.col[idx[y * W + x]];
+            int r5 = c.r >> 3, g6 = c.g >> 2, b5 = c.b >> 3;
+            int r8 = (r5 << 3) | (r5 >> 2), g8 = (g6 << 2) | (g6 >> 4), b8 = (b5 << 3) | (b5 >> 2);
+            if (299 * r8 + 587 * g8 + 114 * b8 >= 45 * 1000) ++light;
+            double l = luminance(r8, g8, b8);
+            double hi = l > red ? l : red, lo = l > red ? red : l;
+            if ((hi + 0.05) >= 1.5 * (lo + 0.05)) ++contrast;
+            ++total;
+        }
+    return BandFigures{double(light) / total, double(contrast) / total};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -850,6 +973,7 @@ int main(int argc, char** argv)
     paint_comet(canvas, pal, 168, 62);
     paint_moon(canvas, pal, 58, 66, 6);
     paint_planet(canvas, pal);
+    paint_sun(canvas, pal, SUN_X, 139, 7);
     paint_clouds(canvas, pal);
     // Far peaks leave a low pass where the sun went down; the planet sets
     // behind the big peak on the right.
@@ -878,6 +1002,16 @@ int main(int argc, char** argv)
                 "gen_background: %d pixels in rows %d..%d dim to the colour key "
                 "(first at %d,%d: palette %d = %d,%d,%d)\n",
                 bad, BAND_TOP, BAND_BOTTOM, first % W, first / W, idx[first], c.r, c.g, c.b);
+        return 1;
+    }
+
+    BandFigures band = band_figures(pal, idx);
+    printf("gen_background: rows %d..%d: %.1f%% of pixels with luma >= 45, %.1f%% with outline "
+           "contrast >= 1.5\n",
+           BAND_TOP, BAND_BOTTOM, band.light_share * 100, band.contrast_share * 100);
+    if (band.light_share < MIN_LIGHT_SHARE || band.contrast_share < MIN_CONTRAST_SHARE) {
+        fprintf(stderr, "gen_background: the band rows need at least %.0f%% and %.0f%%\n",
+                MIN_LIGHT_SHARE * 100, MIN_CONTRAST_SHARE * 100);
         return 1;
     }
 

@@ -1,5 +1,6 @@
 // gen_font: writes the intro's scroller font strip from DejaVu Sans Bold,
-// made heavier, with a one-pixel red outline and a hand-drawn '@'.
+// made heavier, with a one-pixel red outline and the hand-drawn glyphs of
+// font_strip for @, A, B, 8, M, W and the heavy punctuation.
 //
 // Usage: gen_font OUT.bmp      (same bytes on every run)
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     FontStripOptions opt;
-    opt.hand_drawn_at = true;
+    opt.hand_drawn = true;
     FontStripResult strip;
     std::string err;
     if (!render_font_strip(kFontPath, opt, strip, err)) {

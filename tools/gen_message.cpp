@@ -1,5 +1,6 @@
 // Writes the scroll message: exactly 823 characters, capitals, digits and
-// punctuation only (codes 32..90, the font's range), no newline. It opens
+// punctuation only (codes 32..90, the font's range), no newline. Passages
+// are parted by '*', which the font draws as an ornament. It opens
 // with 20 spaces, so the first frame shows the bare picture, and is padded
 // with spaces at the end, which leaves a clear gap where it wraps round.
 #include <cstdio>
@@ -11,20 +12,22 @@ constexpr std::size_t MESSAGE_LENGTH = 823;
 constexpr std::size_t LEAD_SPACES = 20;
 
 const char* const PASSAGES[] = {
-    "HELLO, TRAVELLER, AND WELCOME TO QUORVAN!",
-    "   ...   A WORLD OF DUSK LAKES AND STONE STAIRS BENEATH A RINGED GIANT, WHERE THE LAST "
-    "KEEPER OF THE JETTY LIGHTS MUST RELIGHT THE SEVEN BEACONS BEFORE THE LONG NIGHT SWALLOWS "
-    "THE SHORE.",
-    "   ...   CLIMB THE CLIFFS, CROSS THE STILL WATER, WAKE THE OLD MACHINES AND OUTWIT THE "
-    "SHADE THAT HUNTS BY STARLIGHT.",
-    "   ...   TO BEGIN YOUR JOURNEY, PRESS SELECT (BUTTON 9 ON THE HANDHELD) AND THE GAME "
-    "STARTS AT ONCE.",
-    "   ...   PLAYING ON A TV? MOVE THIS PICTURE WITH THE PAD UNTIL IT SITS RIGHT ON YOUR "
-    "SCREEN.",
-    "   ...   EVERY PIXEL, EVERY LETTER AND EVERY NOTE OF THIS TUNE WAS MADE FOR THIS LITTLE "
-    "MACHINE: 320 BY 240, SIXTY FRAMES A SECOND.",
-    "   ...   GREETINGS TO ALL WHO STILL CARRY A HANDHELD IN THEIR POCKET!",
-    "   ...   NOW PRESS SELECT, KEEPER - THE BEACONS ARE WAITING ...",
+    // The way out comes first, so nobody has to wait for it.
+    "PRESS SELECT TO PLAY!",
+    "   *   HELLO, TRAVELLER, AND WELCOME TO QUORVAN!",
+    "   *   A WORLD OF DUSK LAKES AND STONE STAIRS BENEATH A RINGED GIANT, WHERE THE LAST "
+    "KEEPER MUST KINDLE THE SEVEN BEACONS BEFORE THE LONG NIGHT SWALLOWS THE SHORE.",
+    "   *   CLIMB THE CLIFFS, CROSS THE STILL WATER, WAKE THE OLD MACHINES AND OUTWIT THE SHADE "
+    "THAT HUNTS BY STARLIGHT.",
+    "   *   TO BEGIN YOUR JOURNEY, PRESS SELECT: THE GAME STARTS AT ONCE.",
+    "   *   ON A TV? THE PAD MOVES THE PICTURE UNTIL IT SITS RIGHT.",
+    // Credits by role. The letters are not our own drawing: say where they come from.
+    "   *   CODE: THE QUORVAN TEAM. PICTURE AND MUSIC: OUR OWN GENERATORS. FONT: AFTER DEJAVU "
+    "SANS BOLD.",
+    "   *   PICTURE AND TUNE ARE MADE FOR THIS LITTLE MACHINE: 320 X 240 PIXELS, 60 FRAMES A "
+    "SECOND.",
+    "   *   GREETINGS TO ALL WHO STILL CARRY A HANDHELD IN THEIR POCKETS!",
+    "   *   NOW PRESS SELECT, KEEPER - THE BEACONS ARE WAITING!",
 };
 
 }  // namespace

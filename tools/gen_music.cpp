@@ -2,10 +2,18 @@
 // Every instrument is synthesised here and every note is composed here; the
 // noise comes from an own integer generator, so each run writes the same bytes.
 //
-// usage: gen_music OUT.s3m
+// usage: gen_music OUT.s3m          write the module, then play it and check it
+//        gen_music --measure IN.s3m  play a module and print the same figures
 //
 // The piece is in A minor, speed 6 / tempo 128 (four rows to a beat, one
-// pattern = four bars), and plays once through to a final A minor chord.
+// pattern = four bars = 7.5 s). It lasts longer than one pass of the scroll
+// message, lifts its last chorus a whole tone, and then jumps back to its
+// first chorus, so the intro is never silent.
+//
+// The check plays the module through libmikmod's mixer as the intro does
+// (22100 Hz, no interpolation) and fails when a figure falls outside its
+// bound: the length to the jump back, the jump itself, peak, silence, the
+// spread of levels, the bass's share, aliasing, balance and cut-off notes.
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +22,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "music_measure.h"
 
 namespace {
 
@@ -72,6 +82,7 @@ struct Sample {
     uint32_t loop_end = 0;
     uint32_t c2spd = 8363;
     int volume = 64;
+    bool bits16 = false;  // for tails that fade far down, where 8 bits step audibly
 };
 
 // Falls from 1 at t = 0 to exactly 0 at t = end, exponentially, so a sound
@@ -119,7 +130,7 @@ Sample make_kick()
     s.name = "kick";
     s.c2spd = kDrumRate;
     const double rate = kDrumRate;
-    size_t n = static_cast<size_t>(0.34 * rate);
+    size_t n = static_cast<size_t>(0.40 * rate);
     Rng rng{0x1234567u};
     Svf click;
     double phase = 0;
@@ -132,7 +143,7 @@ Sample make_kick()
         double x = body + 1.4 * click.low * std::exp(-t / 0.004);
         s.wave.push_back(std::tanh(1.8 * x) * std::min(1.0, t / 0.0003));
     }
-    fade_tail(s.wave, static_cast<size_t>(0.02 * rate));
+    fade_tail(s.wave, static_cast<size_t>(0.09 * rate));
     normalise(s.wave, 0.98);
     return s;
 }
@@ -224,7 +235,7 @@ Sample make_riser()
         svf_run(f, noise(rng), cutoff, rate, 3.0);
         s.wave.push_back(f.band * std::pow(x, 1.6));
     }
-    fade_tail(s.wave, static_cast<size_t>(0.01 * rate));
+    fade_tail(s.wave, static_cast<size_t>(0.06 * rate));
     normalise(s.wave, 0.98);
     return s;
 }
@@ -252,33 +263,39 @@ size_t round_up(size_t n, size_t m)
 }
 
 // Saw bass with a resonant filter sweep that tracks the key, then a steady
-// tail that loops on whole cycles.
+// tail that loops on whole cycles. The tail keeps harmonics up to the sixth
+// or so, which a small speaker still plays when the fundamental is gone. 512
+// samples a cycle: even the lowest note plays at about the mixing rate, so
+// the mixer, which does not interpolate, repeats no samples and adds no
+// images above the bass.
 Sample make_bass()
 {
-    const int period = 240;
+    const int period = 512;
     const double rate = period * 110.0;  // times below are in seconds at A-2
-    const double settle_s = 0.45;
-    const int harmonics = 32;
+    const double settle_s = 0.34;
+    const int harmonics = 30;  // below the mixing rate's Nyquist up to E-4
     Sample s;
     s.name = "bass";
     s.c2spd = tuned_c2spd(period);
+    s.bits16 = true;
     size_t start = round_up(static_cast<size_t>(settle_s * rate) + 1, period);
-    size_t n = start + 16 * period;
+    size_t n = start + 4 * period;
     for (size_t i = 0; i < n; ++i) {
         double t = i / rate;
-        double cut = 2.4 + 11.0 * settle(t, 0.07, settle_s);
+        double cut = 5.5 + 10.0 * settle(t, 0.07, settle_s);
         double env = std::min(1.0, t / 0.002) * (0.6 + 0.4 * settle(t, 0.12, settle_s));
         double x = 0;
         for (int h = 1; h <= harmonics; ++h) {
             double r = h / cut;
             double a = 1.0 / h / std::sqrt(1.0 + r * r * r * r);
-            a *= 1.0 + 1.5 * std::exp(-(h - cut) * (h - cut) / 1.5);
+            a *= 1.0 + 1.2 * std::exp(-(h - cut) * (h - cut) / 2.0);
+            if (h == 1) a *= 0.6;  // the kick carries the weight below
             x += a * std::sin(2 * kPi * h * static_cast<double>(i % period) / period);
         }
         s.wave.push_back(x * env);
     }
     normalise(s.wave, 0.98);
-    set_loop(s, start, 16 * period);
+    set_loop(s, start, 4 * period);
     return s;
 }
 
@@ -315,10 +332,11 @@ Sample make_lead()
 }
 
 // Three slightly detuned saws. Each partial has a whole number of cycles in
-// the loop, so the chorus beating wraps around without a seam.
+// the loop, so the chorus beating wraps around without a seam. 256 samples a
+// cycle: the mixer's nearest-sample steps stay small.
 Sample make_pad()
 {
-    const int period = 128;
+    const int period = 256;
     const int cycles = 128;
     const size_t loop_len = static_cast<size_t>(period) * cycles;
     const double rate = period * 220.0;
@@ -352,14 +370,15 @@ Sample make_pad()
 
 // Two-operator FM; `ratio` is modulator/carrier, the index falls from
 // index0 to index1. One-shot: the amplitude dies out within the sample.
-Sample make_fm(const char* name, double ratio, double index0, double index1, double index_tau,
+// 16-bit: the tails fade to nothing. `period` samples a cycle at A-4.
+Sample make_fm(const char* name, int period, double ratio, double index0, double index1, double index_tau,
                double amp_tau, double seconds)
 {
-    const int period = 64;
     const double rate = period * 440.0;
     Sample s;
     s.name = name;
     s.c2spd = tuned_c2spd(period);
+    s.bits16 = true;
     size_t n = static_cast<size_t>(seconds * rate);
     for (size_t i = 0; i < n; ++i) {
         double t = i / rate;
@@ -368,15 +387,17 @@ Sample make_fm(const char* name, double ratio, double index0, double index1, dou
         double x = std::sin(2 * kPi * ph + index * std::sin(2 * kPi * ph * ratio));
         s.wave.push_back(x * std::exp(-t / amp_tau) * std::min(1.0, t / 0.001));
     }
-    fade_tail(s.wave, static_cast<size_t>(0.03 * rate));
+    // a long fade: high notes play the sample several times faster
+    fade_tail(s.wave, static_cast<size_t>(0.3 * seconds * rate));
     normalise(s.wave, 0.98);
     return s;
 }
 
-// Band-limited square for the fast tracker arpeggios.
+// Band-limited square for the fast tracker arpeggios, played around E-3..A-4:
+// 256 samples a cycle keep its rate above the mixing rate there.
 Sample make_chip()
 {
-    const int period = 64;
+    const int period = 256;
     Sample s;
     s.name = "chip";
     s.c2spd = tuned_c2spd(period);
@@ -386,7 +407,7 @@ Sample make_chip()
         double ph = static_cast<double>(i % period) / period;
         double x = 0;
         for (int h = 1; h <= 13; h += 2) x += std::sin(2 * kPi * h * ph) / h * (h > 7 ? 0.6 : 1.0);
-        s.wave.push_back(x * smoothstep(static_cast<double>(i) / 40.0));
+        s.wave.push_back(x * smoothstep(static_cast<double>(i) / 160.0));
     }
     normalise(s.wave, 0.98);
     set_loop(s, start, period * 16);
@@ -397,6 +418,9 @@ Sample make_chip()
 enum Ins {
     KICK = 1, SNARE, HAT, OPENHAT, CRASH, BASS, LEAD, PAD, PLUCK, BELL, CHIP, RISER, INS_COUNT = RISER
 };
+
+// Default volume of each instrument, for notes that set none.
+const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 30};
 
 std::vector<Sample> make_instruments()
 {
@@ -409,12 +433,12 @@ std::vector<Sample> make_instruments()
     v.push_back(make_bass());
     v.push_back(make_lead());
     v.push_back(make_pad());
-    v.push_back(make_fm("pluck", 1.0, 2.8, 0.35, 0.05, 0.2, 0.6));
-    v.push_back(make_fm("bell", 3.5, 2.4, 0.25, 0.45, 0.75, 2.0));
+    // the pluck plays around A-3..A-4, the bell from E-4 up
+    v.push_back(make_fm("pluck", 128, 1.0, 2.8, 0.35, 0.05, 0.16, 0.5));
+    v.push_back(make_fm("bell", 64, 3.5, 2.4, 0.25, 0.45, 0.42, 1.1));
     v.push_back(make_chip());
     v.push_back(make_riser());
-    const int volumes[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 30};
-    for (int i = 0; i < INS_COUNT; ++i) v[i].volume = volumes[i];
+    for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
     return v;
 }
 
@@ -427,8 +451,9 @@ const int kCut = 254;
 
 enum Chan { CH_KICK, CH_SNARE, CH_HAT, CH_BASS, CH_LEAD, CH_ECHO, CH_PAD1, CH_PAD2, CH_PAD3, CH_ARP, CH_ARP2, CH_FX };
 
-// Stereo position per channel, 0 (left) .. 15 (right).
-const int kPan[kChannels] = {7, 8, 9, 7, 6, 11, 2, 8, 13, 4, 11, 9};
+// Stereo position per channel, 0 (left) .. 15 (right); the player's centre
+// is 8, where kick, snare, bass and lead sit.
+const int kPan[kChannels] = {8, 8, 10, 8, 8, 11, 3, 8, 13, 5, 11, 8};
 
 struct Cell {
     int note = kNoNote;  // semitones from C-0, or kCut
@@ -436,15 +461,25 @@ struct Cell {
     int vol = -1;
     char cmd = 0;        // effect letter, 0 = none
     int info = 0;
+    bool release = false;  // the fade and cut after a note, which a later note replaces
 };
 
 struct Pattern {
     Cell cell[kRows][kChannels];
 };
 
+// A note written over a release (another voice taking the channel over)
+// clears that release from its row on: the new note must not fade or be cut.
 void put(Pattern& p, int row, int ch, int note, int ins, int vol = -1)
 {
     if (row < 0 || row >= kRows) return;
+    if (note != kCut)
+        for (int r = row; r < kRows && p.cell[r][ch].release; ++r) {
+            Cell& old = p.cell[r][ch];
+            if (old.note == kCut) old.note = kNoNote;
+            if (old.cmd == 'D') old.cmd = 0;
+            old.release = false;
+        }
     Cell& c = p.cell[row][ch];
     c.note = note;
     c.ins = ins;
@@ -533,8 +568,8 @@ void pad_ramp(Pattern& p, int from_row, int to_row, int from_vol, int to_vol)
     }
 }
 
-// Bass figures, one character per row of a bar: L low root, H root an octave
-// up, F fifth, ^ cut, . nothing.
+// Bass figures, one character per row of a bar: L root, H root an octave
+// up, F fifth below, ^ cut, . nothing. The kick owns the lowest octave.
 void bass(Pattern& p, const Prog& prog, const char* figure, int vol, int bars = 4)
 {
     for (int bar = 0; bar < bars; ++bar) {
@@ -542,8 +577,8 @@ void bass(Pattern& p, const Prog& prog, const char* figure, int vol, int bars = 
         for (int i = 0; i < 16; ++i) {
             int row = bar * 16 + i;
             switch (figure[i]) {
-            case 'L': put(p, row, CH_BASS, c.bass - 12, BASS, vol); break;
-            case 'H': put(p, row, CH_BASS, c.bass, BASS, vol - 6); break;
+            case 'L': put(p, row, CH_BASS, c.bass, BASS, vol); break;
+            case 'H': put(p, row, CH_BASS, c.bass + 12, BASS, vol - 6); break;
             case 'F': put(p, row, CH_BASS, c.bass - 5, BASS, vol - 4); break;
             case '^': cut(p, row, CH_BASS); break;
             default: break;
@@ -552,8 +587,8 @@ void bass(Pattern& p, const Prog& prog, const char* figure, int vol, int bars = 
     }
 }
 
-// Broken-chord sixteenths on the pluck, optionally echoed three rows later
-// on the right.
+// Broken-chord sixteenths on the pluck, an octave below the chord tones so
+// that they stay under the lead, optionally echoed three rows later.
 void arps(Pattern& p, const Prog& prog, int vol, bool echo, int from_bar = 0)
 {
     static const int order[16] = {0, 1, 2, 3, 2, 1, 2, 3, 0, 1, 2, 3, 2, 3, 2, 1};
@@ -562,22 +597,23 @@ void arps(Pattern& p, const Prog& prog, int vol, bool echo, int from_bar = 0)
         for (int i = 0; i < 16; ++i) {
             int row = bar * 16 + i;
             int v = vol + 5 - (i % 4 == 0 ? 0 : (i % 2 == 0 ? 5 : 9));
-            put(p, row, CH_ARP, c.arp[order[i]], PLUCK, v);
+            put(p, row, CH_ARP, c.arp[order[i]] - 12, PLUCK, v);
             if (echo && i % 2 == 0) {
                 // ping-pong: every echo lands on the other side
-                put(p, row + 3, CH_ARP2, c.arp[order[i]] + 12, PLUCK, v / 3);
+                put(p, row + 3, CH_ARP2, c.arp[order[i]] - 12, PLUCK, v / 3);
                 put_fx(p, row + 3, CH_ARP2, 'S', 0x80 | (i % 4 == 0 ? 13 : 2));
             }
         }
     }
 }
 
-// Held chord root on the square with the tracker arpeggio (Jxy) on every row.
+// Held chord root on the square with the tracker arpeggio (Jxy) on every
+// row, an octave below the lead.
 void chip_arps(Pattern& p, const Prog& prog, int vol)
 {
     for (int bar = 0; bar < 4; ++bar) {
         Chord c = chord(prog[bar]);
-        put(p, bar * 16, CH_ARP2, c.root, CHIP, vol);
+        put(p, bar * 16, CH_ARP2, c.root - 12, CHIP, vol);
         // the channel may still sit where the ping-pong echo left it
         if (bar == 0) put_fx(p, 0, CH_ARP2, 'S', 0x80 | kPan[CH_ARP2]);
         for (int i = bar == 0 ? 1 : 0; i < 16; ++i) {
@@ -666,12 +702,37 @@ struct Voice {
     bool ring = false;  // rests let the note ring out instead of cutting it
 };
 
+// A rest fades the note out over up to three rows (volume slides, each row
+// gentler than the one before) before it is cut: cut while sounding, a note
+// clicks. The slides are sized from the volume the note has reached, so that
+// the last steps are small; `vol` gives it for a note from the pattern before.
+void release(Pattern& p, int ch, int row, int len, int vol = 64)
+{
+    for (int r = row - 1; r >= 0; --r)
+        if (p.cell[r][ch].vol >= 0) {
+            vol = p.cell[r][ch].vol;
+            break;
+        }
+    static const double shares[3][3] = {{1.0, 0, 0}, {0.75, 0.25, 0}, {0.6, 0.3, 0.1}};
+    const int rows = std::min(len, 3);
+    for (int i = 0; i < rows && row + i < kRows; ++i) {
+        // speed 6: a slide acts on five ticks of each row
+        int step = static_cast<int>(std::ceil(shares[rows - 1][i] * vol / 5.0));
+        put_fx(p, row + i, ch, 'D', std::max(1, std::min(15, step)));
+        p.cell[row + i][ch].release = true;
+    }
+    if (len > 3 && row + 3 < kRows) {
+        cut(p, row + 3, ch);
+        p.cell[row + 3][ch].release = true;
+    }
+}
+
 void melody(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line)
 {
     for (const NoteEvent& e : line) {
         if (e.row >= kRows) break;
         if (e.note == kCut) {
-            if (!v.ring) cut(p, e.row, v.ch);
+            if (!v.ring) release(p, v.ch, e.row, e.len);
             continue;
         }
         bool glide = e.note < 0;
@@ -703,16 +764,8 @@ void echo(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line, int de
         int row = e.row + delay;
         if (row >= kRows) break;
         if (e.note == kCut) {
-            if (!v.ring) cut(p, row, v.ch);
+            if (!v.ring) release(p, v.ch, row, e.len);
         } else put(p, row, v.ch, std::abs(e.note), v.ins, v.vol);
-    }
-}
-
-void fade_channel(Pattern& p, int ch, int from_row, int to_row, int from_vol)
-{
-    for (int r = from_row; r <= to_row; ++r) {
-        double x = static_cast<double>(r - from_row + 1) / (to_row - from_row + 1);
-        put_vol(p, r, ch, static_cast<int>(std::lround(from_vol * (1 - x) * (1 - x))));
     }
 }
 
@@ -761,10 +814,12 @@ const Voice kLeadEcho = {CH_ECHO, LEAD, 18, 0};
 const Voice kBell = {CH_LEAD, BELL, 44, 0, false, true};
 const Voice kBellEcho = {CH_ECHO, BELL, 18, 0, false, true};
 
-const char* kBassOctaves = "L.H.L.H.L.H.L.H.";
-const char* kBassDrive = "L.LHL.LHL.LHL.LH";
-const char* kBassPulse = "L...L...L...L...";
-const char* kBassLong = "L...........H...";
+// The bass plays between the kicks (rows 0, 4, 8, 12 of a bar), so that
+// neither hides the other.
+const char* kBassOctaves = "..L..HL...L..HL.";
+const char* kBassDrive = ".LHL.LHL.LHL.LHL";
+const char* kBassPulse = "..L...L...L...L.";
+const char* kBassLong = "..L.........H...";
 
 void lead_with_echo(Pattern& p, const char* tune, bool with_echo)
 {
@@ -949,81 +1004,262 @@ Pattern outro()
     return p;
 }
 
-// F - G - E, slowing down, then the final A minor chord fades to silence.
-Pattern finale()
+// Scales a whole pattern's loudness: the sections' levels make the song's
+// arc. Volume slides scale along, so that releases still end at nothing;
+// a slide before the channel's first volume in the pattern acts on the
+// pattern before, and stays as it is.
+void gain(Pattern& p, double g)
+{
+    for (int ch = 0; ch < kChannels; ++ch) {
+        bool own = false;
+        for (int r = 0; r < kRows; ++r) {
+            Cell& c = p.cell[r][ch];
+            if (c.vol < 0 && c.ins > 0) c.vol = kInsVolume[c.ins - 1];
+            if (c.vol >= 0) {
+                c.vol = std::min(64, static_cast<int>(std::lround(c.vol * g)));
+                own = true;
+            }
+            if (own && c.cmd == 'D' && c.info < 0x10)
+                c.info = std::max(1, std::min(15, static_cast<int>(std::ceil(c.info * g))));
+        }
+    }
+}
+
+// Moves the pitched channels by `semitones`: the lifted last chorus.
+void transpose(Pattern& p, int semitones)
+{
+    for (int r = 0; r < kRows; ++r)
+        for (int ch = CH_BASS; ch <= CH_ARP2; ++ch) {
+            Cell& c = p.cell[r][ch];
+            if (c.note != kNoNote && c.note != kCut) c.note += semitones;
+        }
+}
+
+// A held counter-line on the bell above the lead, for the return of the theme.
+void counter_line(Pattern& p, const char* tune, int vol)
+{
+    Voice bell = {CH_ARP, BELL, vol, 0, false, true};
+    melody(p, bell, parse_line(tune, 0));
+}
+
+const char* kCounter1 = "C6:16 A5:16 G5:16 B5:16";
+const char* kCounter2 = "E6:16 C6:16 D6:16 B5:8 G#5:8";
+
+// The theme's third time: its second form with a counter-line on the bell.
+Pattern theme_counter(const Prog& prog, const char* tune, const char* counter, bool fill)
+{
+    Pattern p = theme(prog, tune, true);
+    counter_line(p, counter, 20);
+    if (fill) {
+        snare(p, std::string(48, '.') + "....x.x.x.xxxxxx");
+    } else {
+        crash(p, 0, 36);
+    }
+    return p;
+}
+
+// The hook slowed down on the bell over the pads: no drums, no bass.
+const char* kBreakTune1 = "A5:6 E5:2 C6:8 -:8 F5:4 A5:4 G5:6 E5:2 C6:8 D6:6 B5:2 G5:8";
+const char* kBreakTune2 = "C6:6 B5:2 A5:8 -:8 C6:4 A5:4 B5:6 D6:2 G5:8 G#5:6 B5:2 E5:8";
+
+Pattern breakdown(const Prog& prog, const char* tune, bool second)
 {
     Pattern p;
-    pads(p, kEnding, 26);
-    bass(p, kEnding, kBassOctaves, 46, 3);
-    std::vector<NoteEvent> line = parse_line(
-        "C6:3 A5:3 F5:2 A5:4 C6:4 "
-        "B5:3 G5:3 D5:2 G5:4 B5:4 "
-        "G#5:4 B5:4 E6:4 D6:2 B5:2 "
-        "A5:16", 0);
-    melody(p, kLead, line);
-    echo(p, kLeadEcho, line, 3);
-    kick(p, "x...x...x...x..." "x...x...x...x..." "x...x...x...x...");
-    snare(p, std::string(kBackbeat) + kBackbeat);
-    snare_roll(p, 32, 46, 2, 24, 44);
-    snare_roll(p, 40, 47, 1, 40, 56);
-    hats(p, "..x...x...x...x...x...x...x...x...x...x.");
-    put_fx(p, 32, CH_FX, 'T', 120);
-    put_fx(p, 40, CH_FX, 'T', 110);
+    pads(p, prog, second ? 24 : 30);
+    Voice bell = kBell;
+    bell.vol = 38;
+    std::vector<NoteEvent> line = parse_line(tune, 0);
+    melody(p, bell, line);
+    echo(p, kBellEcho, line, 3);
+    if (second) {
+        arps(p, prog, 12, false, 2);
+        hats(p, std::string(48, '.') + "g...g...g.g.g.g.");
+    } else {
+        // the drums and the bass stop here: the crash rings out alone
+        crash(p, 0, 30);
+        release(p, CH_BASS, 0, 4, 40);
+    }
+    return p;
+}
 
-    // the last chord, at half speed
-    const int last = 48;
-    Chord am = chord("Am");
-    put(p, last, CH_KICK, note_of("C4"), KICK, 56);
-    put(p, last, CH_BASS, am.bass - 12, BASS, 50);
-    put(p, last, CH_ARP, note_of("A4"), BELL, 36);
-    put(p, last, CH_ARP2, note_of("E5"), BELL, 26);
-    crash(p, last, 44);
-    put_fx(p, last, CH_FX, 'A', 12);
-    const int fade_from[kChannels] = {0, 0, 0, 50, 44, 16, 26, 26, 26, 36, 26, 44};
-    for (int ch = CH_BASS; ch < kChannels; ++ch) fade_channel(p, ch, last + 2, 59, fade_from[ch]);
-    for (int ch = 0; ch < kChannels; ++ch) cut(p, 60, ch);
+// Climb out of the breakdown into the lifted chorus: bass and kick come back,
+// then the snare rolls.
+Pattern climb(const Prog& prog, const char* tune, bool second)
+{
+    Pattern p;
+    pads(p, prog, 26);
+    bass(p, prog, second ? kBassDrive : kBassPulse, 44);
+    Voice lead = kLead;
+    lead.vol = 40;
+    lead.fade = true;
+    std::vector<NoteEvent> line = parse_line(tune, 0);
+    melody(p, lead, line);
+    echo(p, kLeadEcho, line, 3);
+    arps(p, prog, 16, true);
+    kick(p, rep4("x...x...x...x..."));
+    if (second) {
+        hats(p, rep4("..x...x...x...x."));
+        snare(p, std::string(kBackbeat) + kBackbeat);
+        snare_roll(p, 32, 46, 2, 22, 40);
+        snare_roll(p, 48, 63, 1, 36, 60);
+        riser(p, 48, 34);
+    } else {
+        hats(p, rep4("..g...g...g...g."));
+    }
+    return p;
+}
+
+// The last chorus: a whole tone up, the bell doubling the lead an octave
+// down, open hats and a crash on every pattern.
+Pattern lifted(const Prog& prog, const char* tune, int kind)
+{
+    Pattern p;
+    if (kind < 2) {
+        p = theme(prog, tune, kind == 1);
+        std::vector<NoteEvent> line = parse_line(tune, 0);
+        for (NoteEvent& e : line)
+            if (e.note != kCut) e.note += e.note < 0 ? 12 : -12;
+        Voice bell = {kind == 1 ? CH_ARP : CH_ECHO, BELL, 22, 0};
+        echo(p, bell, line, 0);
+    } else {
+        p = variation(prog, tune, kind == 3, kind == 2);
+        if (kind == 3) counter_line(p, kCounter1, 18);
+    }
+    hats(p, rep4("x.o.x.o.x.o.x.o."));
+    crash(p, 0, 42);
+    transpose(p, 2);
+    return p;
+}
+
+// After the lifted chorus: the hook once more in A minor, then the band thins.
+Pattern outro_thin()
+{
+    Pattern p;
+    pads(p, kVerse2, 26);
+    bass(p, kVerse2, kBassLong, 40);
+    std::vector<NoteEvent> answer = parse_line("C6:6 B5:2 A5:8 F5:6 A5:2 C6:8 D6:6 B5:2 G5:8 G#5:8 B5:8", 0);
+    Voice bell = kBell;
+    bell.vol = 36;
+    melody(p, bell, answer);
+    echo(p, kBellEcho, answer, 3);
+    arps(p, kVerse2, 14, true);
+    hats(p, rep4("..g...g...g...g."));
+    kick(p, "x.........x....." "x.........x.....");
+    return p;
+}
+
+// A quiet breath before the song starts over: pads, the pluck, the bell.
+Pattern interlude(bool second)
+{
+    Pattern p;
+    const Prog& prog = second ? kBridge2 : kBridge1;
+    pads(p, prog, second ? 28 : 22);
+    if (!second) {
+        release(p, CH_BASS, 0, 4, 40);
+        std::vector<NoteEvent> line = parse_line("A5:12 -:4 G5:12 -:4 B5:12 -:4 C6:16", 0);
+        melody(p, kBell, line);
+        echo(p, kBellEcho, line, 3);
+        arps(p, prog, 10, false, 1);
+    } else {
+        arps(p, prog, 14, true);
+        bass(p, prog, kBassLong, 38, 4);
+        hats(p, std::string(32, '.') + "g.g.g.g.g.g.g.g." + "g.x.g.x.gxgxgxgx");
+        riser(p, 48, 30);
+    }
+    return p;
+}
+
+// Back to the groove in three steps; the last ends on the jump to the first
+// chorus.
+Pattern regroove(int step)
+{
+    Pattern p;
+    bool last = step == 2;
+    const Prog& prog = step == 0 ? kVerse1 : kVerse2;
+    pads(p, prog, 26);
+    bass(p, prog, step == 0 ? kBassPulse : kBassOctaves, 46);
+    arps(p, prog, 22, true);
+    kick(p, rep4("x...x...x...x..."));
+    if (step == 1) {
+        snare(p, rep4(kBackbeat));
+        hats(p, rep4("..x...x...x...x."));
+    } else if (last) {
+        snare(p, std::string(kBackbeat) + kBackbeat + kBackbeat + "....x...x.x.x.x.");
+        snare_roll(p, 56, 63, 1, 40, 58);
+        hats(p, rep4("..x...x...x...x."));
+        riser(p, 48, 30);
+        std::vector<NoteEvent> hint = parse_line("E5:3 A5:3 C6:10 -:16 E5:3 G5:3 B5:10", 0);
+        Voice bell = kBell;
+        bell.vol = 26;
+        melody(p, bell, hint);
+    } else {
+        hats(p, rep4("g.x.g.x.g.x.g.x."));
+        crash(p, 0, 32);
+    }
     return p;
 }
 
 struct Song {
     std::vector<Pattern> patterns;
     std::vector<int> order;
+    int loop_to = 0;  // order position the last pattern jumps back to
 };
 
+// Every order position has a pattern of its own: nothing is replayed as it
+// was. The second figure of each is its level in the song's arc.
 Song compose()
 {
     Song s;
-    auto add = [&s](const Pattern& p) {
+    auto add = [&s](Pattern p, double level) {
+        gain(p, level);
         s.patterns.push_back(p);
-        return static_cast<int>(s.patterns.size() - 1);
+        s.order.push_back(static_cast<int>(s.patterns.size() - 1));
     };
-    int intro1 = add(intro_swell());
-    int intro2 = add(intro_arps());
-    int build1 = add(build_a());
-    int build2 = add(build_b());
-    int theme1 = add(theme_a(false));
-    int theme2 = add(theme_b(false));
-    int theme3 = add(theme_a(true));
-    int theme4 = add(theme_b(true));
-    int var1 = add(variation(kVerse1, kVariation1, false, false));
-    int var2 = add(variation(kVerse2, kVariation2, false, true));
-    int var3 = add(variation(kVerse1, kVariation1, true, false));
-    int var4 = add(variation(kVerse2, kVariation2, true, true));
-    int bridge1 = add(bridge(kBridge1, kBridgeTune1, 0));
-    int bridge2 = add(bridge(kBridge2, kBridgeTune2, 1));
-    int bridge3 = add(bridge(kBridge1, kBridgeTune1, 2));
-    int bridge4 = add(bridge(kBridge2, kBridgeTune2, 3));
-    int return1 = add(theme_return(kVerse1, kTheme1, true));
-    int return2 = add(theme_return(kVerse2, kTheme2, false));
-    int end1 = add(outro());
-    int end2 = add(finale());
-    s.order = {intro1, intro2, build1, build2,
-               theme1, theme2, theme3, theme4,
-               var1, var2, var3, var4,
-               bridge1, bridge2, bridge3, bridge4,
-               return1, return2, theme3, theme4,
-               var3, var4,
-               end1, end2};
+    add(intro_swell(), 1.0);
+    add(intro_arps(), 1.0);
+    add(build_a(), 1.0);
+    add(build_b(), 1.0);
+    s.loop_to = static_cast<int>(s.order.size());
+    add(theme_a(false), 0.85);
+    add(theme_b(false), 0.85);
+    add(theme_a(true), 0.92);
+    add(theme_b(true), 0.92);
+    add(variation(kVerse1, kVariation1, false, false), 0.95);
+    add(variation(kVerse2, kVariation2, false, true), 0.95);
+    add(variation(kVerse1, kVariation1, true, false), 1.0);
+    add(variation(kVerse2, kVariation2, true, true), 1.0);
+    add(bridge(kBridge1, kBridgeTune1, 0), 0.75);
+    add(bridge(kBridge2, kBridgeTune2, 1), 0.75);
+    add(bridge(kBridge1, kBridgeTune1, 2), 0.85);
+    add(bridge(kBridge2, kBridgeTune2, 3), 0.95);
+    add(theme_return(kVerse1, kTheme1, true), 1.0);
+    add(theme_return(kVerse2, kTheme2, false), 1.0);
+    add(theme_counter(kVerse1, kTheme1, kCounter1, false), 1.0);
+    add(theme_counter(kVerse2, kTheme2, kCounter2, true), 1.0);
+    // the breakdown: the drums and the bass drop out, the rest falls back
+    add(breakdown(kVerse1, kBreakTune1, false), 0.5);
+    add(breakdown(kVerse2, kBreakTune2, true), 0.55);
+    // the climb is already a whole tone up, in B minor, and ends on its dominant
+    Pattern climb1 = climb(kBridge1, kBridgeTune1, false);
+    transpose(climb1, 2);
+    add(climb1, 0.75);
+    Pattern climb2 = climb(kBridge2, kBridgeTune2, true);
+    transpose(climb2, 2);
+    add(climb2, 0.9);
+    add(lifted(kVerse1, kTheme1, 0), 1.15);
+    add(lifted(kVerse2, kTheme2, 0), 1.15);
+    add(lifted(kVerse1, kTheme1, 1), 1.15);
+    add(lifted(kVerse2, kTheme2, 1), 1.15);
+    add(lifted(kVerse2, kVariation2, 2), 1.15);
+    add(lifted(kVerse1, kVariation1, 3), 1.15);  // ends on A major, the way home
+    add(outro(), 1.0);
+    add(outro_thin(), 0.85);
+    add(interlude(false), 0.55);
+    add(interlude(true), 0.7);
+    add(regroove(0), 0.8);
+    add(regroove(1), 0.9);
+    add(regroove(2), 0.95);
+    put_fx(s.patterns.back(), kRows - 1, CH_FX, 'B', s.loop_to);
     return s;
 }
 
@@ -1147,35 +1383,192 @@ std::vector<uint8_t> write_s3m(const Song& song, const std::vector<Sample>& samp
         put32(b, h + 20, s.loop ? s.loop_start : 0);
         put32(b, h + 24, s.loop ? s.loop_end : 0);
         put8(b, h + 28, s.volume);
-        put8(b, h + 31, s.loop ? 1 : 0);
+        put8(b, h + 31, (s.loop ? 1 : 0) | (s.bits16 ? 4 : 0));
         put32(b, h + 32, s.c2spd);
         put_str(b, h + 48, s.name, 28);
         put_str(b, h + 76, "SCRS", 4);
         for (double v : s.wave) {
-            long q = std::lround(v * 127.0) + 128;
-            b.push_back(static_cast<uint8_t>(std::max(1L, std::min(255L, q))));
+            if (s.bits16) {
+                // unsigned, little-endian, as the header's sample format says
+                long q = std::max(1L, std::min(65535L, std::lround(v * 32767.0) + 32768));
+                b.push_back(static_cast<uint8_t>(q & 0xff));
+                b.push_back(static_cast<uint8_t>(q >> 8));
+            } else {
+                long q = std::lround(v * 127.0) + 128;
+                b.push_back(static_cast<uint8_t>(std::max(1L, std::min(255L, q))));
+            }
         }
     }
     align16(b);
     return b;
 }
 
+// ------------------------------------------------------------------ checks
+
+// One pass of the scroll message: 823 characters, 20 frames each at 60 frames/s.
+const double kPassSeconds = 823 * 20 / 60.0;
+
+struct Verdict {
+    bool ok = true;
+    void check(bool good, const char* what, const std::string& figure, const char* bound)
+    {
+        std::printf("  %-38s %-24s %s%s\n", what, figure.c_str(), good ? "ok, " : "FAILS: ", bound);
+        ok = ok && good;
+    }
+};
+
+std::string fmt(const char* format, double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
+}
+
+std::string clock_time(double seconds)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%d:%05.2f", static_cast<int>(seconds) / 60, std::fmod(seconds, 60.0));
+    return buf;
+}
+
+// Plays the module as the intro would and prints its figures; false when one
+// is out of bounds. With the song at hand, its own layout is checked too.
+bool check_module(const std::vector<uint8_t>& file, const Song* song)
+{
+    std::string error;
+    Render mix;
+    // well past a pass, and on for half a minute after the jump back
+    if (!render_module(file, 2 * kPassSeconds, 30, -1, false, mix, error)) {
+        std::fprintf(stderr, "gen_music: %s\n", error.c_str());
+        return false;
+    }
+    Verdict v;
+    const bool loops = mix.loop_at >= 0;
+    const double body_end = loops ? mix.loop_at : static_cast<double>(mix.count()) / kMixRate;
+    std::printf("  (a pass of the message lasts %s)\n", clock_time(kPassSeconds).c_str());
+    v.check(body_end >= kPassSeconds, loops ? "time to the jump back" : "length (no jump back)",
+            clock_time(body_end), "at least one pass of the message");
+    v.check(loops && !mix.ended && mix.loop_to > 0 && mix.order_start[mix.loop_to] > 0,
+            "jumps back into its body", loops ? "to order " + std::to_string(mix.loop_to) + " at " +
+            clock_time(mix.order_start[mix.loop_to]) : "never", "past the opening");
+    if (song) v.check(mix.loop_to == song->loop_to, "jumps to the first chorus",
+                      "order " + std::to_string(mix.loop_to), "as composed");
+
+    int peak = 0;
+    for (int16_t x : mix.frames) peak = std::max(peak, std::abs(static_cast<int>(x)));
+    v.check(peak <= 31000, "peak", fmt("%.2f dBFS", 20 * std::log10(peak / 32768.0)), "below -0.5 dBFS");
+
+    std::vector<double> all = level_curve(mix, 0, static_cast<double>(mix.count()) / kMixRate);
+    double quietest = all.empty() ? -200 : *std::min_element(all.begin(), all.end());
+    v.check(quietest >= -40, "quietest 3 s, across the jump", fmt("%.1f dBFS", quietest), "above -40 dBFS");
+    std::vector<double> body = level_curve(mix, 30, body_end);
+    double p95 = percentile(body, 0.95), p10 = percentile(body, 0.10);
+    v.check(p95 - p10 >= 4, "3 s levels after 0:30, 95th - 10th",
+            fmt("%.1f", p95) + fmt(" - %.1f", p10) + fmt(" = %.1f dB", p95 - p10), "at least 4 dB apart");
+    double low = band_share(mix, 30, body_end, 0, 200);
+    v.check(low <= 0.40, "energy below 200 Hz", fmt("%.1f %%", 100 * low), "at most 40 %");
+
+    // Each channel alone, through the first pass and over the jump back.
+    const double solo_seconds = body_end + 10;
+    int cut_total = 0;
+    std::string cut_where;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        Render solo;
+        if (!render_module(file, solo_seconds, -1, ch, false, solo, error)) return false;
+        std::vector<double> cuts = cut_offs(solo, 300);
+        cut_total += static_cast<int>(cuts.size());
+        for (size_t i = 0; i < cuts.size() && i < 2; ++i)
+            cut_where += " ch" + std::to_string(ch) + "@" + clock_time(cuts[i]);
+        if (ch == CH_KICK || ch == CH_BASS)
+            v.check(std::fabs(left_right_db(solo)) <= 0.5, ch == CH_KICK ? "kick, left against right" :
+                    "bass, left against right", fmt("%+.2f dB", left_right_db(solo)), "centred within 0.5 dB");
+        if (ch == CH_BASS) {
+            Render smooth;
+            if (!render_module(file, solo_seconds, -1, ch, true, smooth, error)) return false;
+            double extra = energy_above_db(solo, 0, body_end, 7000) - energy_above_db(smooth, 0, body_end, 7000);
+            v.check(extra <= 6, "bass above 7 kHz, against interpolated", fmt("%+.1f dB", extra), "at most 6 dB more");
+        }
+    }
+    v.check(cut_total == 0, "notes cut off while sounding", std::to_string(cut_total) + cut_where, "none");
+
+    if (song) {
+        bool unique = true;
+        for (size_t i = 0; i < song->patterns.size(); ++i)
+            for (size_t j = i + 1; j < song->patterns.size(); ++j)
+                unique = unique && pack_pattern(song->patterns[i]) != pack_pattern(song->patterns[j]);
+        std::vector<int> order = song->order;
+        std::sort(order.begin(), order.end());
+        unique = unique && std::adjacent_find(order.begin(), order.end()) == order.end();
+        v.check(unique, "patterns, each played once", std::to_string(song->patterns.size()), "none alike");
+        // On a small speaker the bass is heard by its own attack: off the kick.
+        int bass_notes = 0, on_kick = 0;
+        for (const Pattern& p : song->patterns)
+            for (int r = 0; r < kRows; ++r) {
+                const Cell& b = p.cell[r][CH_BASS];
+                if (b.ins != BASS || b.note == kCut) continue;
+                ++bass_notes;
+                on_kick += p.cell[r][CH_KICK].ins == KICK;
+            }
+        double share = bass_notes ? static_cast<double>(on_kick) / bass_notes : 0;
+        v.check(share <= 0.1, "bass notes struck with a kick", fmt("%.1f %%", 100 * share), "at most 10 %");
+        // The arpeggios keep out of the lead's register.
+        std::vector<int> lead, arp;
+        for (const Pattern& p : song->patterns)
+            for (int r = 0; r < kRows; ++r) {
+                const Cell& l = p.cell[r][CH_LEAD];
+                if (l.ins == LEAD && l.note != kCut) lead.push_back(l.note);
+                for (int ch : {CH_ARP, CH_ARP2}) {
+                    const Cell& a = p.cell[r][ch];
+                    if ((a.ins == PLUCK || a.ins == CHIP) && a.note != kCut) arp.push_back(a.note);
+                }
+            }
+        std::sort(lead.begin(), lead.end());
+        std::sort(arp.begin(), arp.end());
+        int apart = lead.empty() || arp.empty() ? 0 : lead[lead.size() / 2] - arp[arp.size() / 2];
+        v.check(apart >= 10, "arpeggios below the lead (medians)", std::to_string(apart) + " semitones",
+                "at least 10");
+    }
+    if (error.empty() && !v.ok) std::fprintf(stderr, "gen_music: the module is out of bounds (see above)\n");
+    return v.ok;
+}
+
+bool read_bytes(const char* path, std::vector<uint8_t>& out)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+    std::fclose(f);
+    return !out.empty();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--measure") {
+        std::vector<uint8_t> file;
+        if (!read_bytes(argv[2], file)) {
+            std::fprintf(stderr, "gen_music: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        std::printf("%s:\n", argv[2]);
+        return check_module(file, nullptr) ? 0 : 1;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.s3m\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT.s3m | --measure IN.s3m\n", argv[0]);
         return 2;
     }
     std::vector<Sample> samples = make_instruments();
     for (const Sample& s : samples) {
-        if (s.wave.size() > 64000) {
+        if (s.wave.size() * (s.bits16 ? 2 : 1) > 64000) {
             std::fprintf(stderr, "gen_music: sample '%s' exceeds 64000 bytes\n", s.name.c_str());
             return 1;
         }
     }
-    std::vector<uint8_t> file = write_s3m(compose(), samples);
+    Song song = compose();
+    std::vector<uint8_t> file = write_s3m(song, samples);
     FILE* f = std::fopen(argv[1], "wb");
     if (!f) {
         std::fprintf(stderr, "gen_music: cannot write %s\n", argv[1]);
@@ -1187,5 +1580,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "gen_music: write error on %s\n", argv[1]);
         return 1;
     }
-    return 0;
+    // Written first, so that a module out of bounds can still be listened to.
+    std::printf("%s:\n", argv[1]);
+    return check_module(file, &song) ? 0 : 1;
 }

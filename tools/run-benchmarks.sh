@@ -121,6 +121,13 @@ echo "Timings (Google Benchmark)"
 # Its own run: the CSV report wants the same counters in every benchmark.
 "$build/bench/frame_bench" --benchmark_repetitions=20 --benchmark_filter='^frame_whole/paired' \
   --benchmark_format=csv >"$out/paired.csv" 2>>"$out/timings.log"
+# The desktop preview's scaled copy and the frame, in turn in one loop.
+"$build/bench/frame_bench" --benchmark_repetitions=20 --benchmark_filter='^frame_scaled/paired' \
+  --benchmark_format=csv >"$out/scaled.csv" 2>>"$out/timings.log"
+# Medians of scale k: frame_ns, ratio, scale_ns (the last three columns).
+scaled() { awk -F, -v k="$1" -v c="$2" '{ gsub("\"", "", $1) } $1 ~ ("^frame_scaled/paired/" k "/iterations:[0-9]+_median$") { print $(NF - 3 + c) }' \
+  "$out/scaled.csv"; }
+scaled_row() { echo "| $1 | $(us "$(scaled "$1" 1)") | $(us "$(scaled "$1" 3)") | $(calc "%.2f" "$(scaled "$1" 2)") |"; }
 # CPU time in ns of an aggregate of one benchmark (median or cv)
 gb() { awk -F, -v n="$1" -v a="$2" '{ gsub("\"", "", $1) } $1 ~ ("^" n "(/iterations:[0-9]+)?_" a "$") { print $4; exit }' \
   "$out/timings.csv"; }
@@ -268,6 +275,26 @@ library, so they appear as addresses):
 \`\`\`
 $frame_profile
 \`\`\`
+
+## The desktop preview's scaled window
+
+Built with \`INTRO_DESKTOP_SCALE\` above 1, presenting a frame adds a copy of
+the display into the window k times as large, each pixel a k × k block
+(\`scale_rect\`, which allocates nothing). The copy of the whole display and
+the whole frame (drawing and presenting, dummy driver), in turn in one loop,
+each timed on its own (\`frame_scaled/paired\`, 20 repetitions of
+$(( video_frames * 2 )) frames, medians):
+
+| Scale | Frame (us) | Scaled copy (us) | Copy / frame |
+|---|---|---|---|
+$(scaled_row 2)
+$(scaled_row 3)
+$(scaled_row 4)
+
+A frame on a TV layout copies only the picture's 320 × 240 rectangle, the
+same amount; after a pad press the whole TV display once. Not included: the
+window's transfer to the X server, k² times the display's pixels, which the
+dummy driver does not make.
 
 ## Start-up by phase
 

@@ -25,16 +25,20 @@ bool prepare_pictures(IntroState& s) {
 bool start_up(IntroState& s) {
   // The library brings video up before audio and the joystick: only a
   // failure to bring up video stops the intro.
-  if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
+  if (start_video_library(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
     if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
   }
+  // A driver that draws nowhere a player looks is no display either.
+  if (!video_driver_shows_pictures()) return false;
   setup_display(s);
   // Without a display no button press could ever arrive: skip the intro.
   if (s.display == nullptr || s.back_buffer == nullptr) return false;
   SDL_ShowCursor(0);
-  s.joystick = SDL_JoystickOpen(0);
+  // Installing the keyboard's event filter empties the queue: it goes first,
+  // so that a button already held when the joystick opens is not lost.
   start_pad_stand_in();
+  s.joystick = SDL_JoystickOpen(0);
   setup_music(s);
   if (!prepare_pictures(s)) return false;
   start_music(s);

@@ -28,7 +28,8 @@ struct FramePacer {
   uint32_t period_us;
   bool first_frame;
   uint32_t deadline_us;
-  ClockTime clock_base;  // {0, 0}: no reading taken yet
+  uint32_t last_reading_us;  // the clock reading before the current one
+  ClockTime clock_base;      // {0, 0}: no reading taken yet
   ClockReader read_clock;
 };
 
@@ -45,6 +46,7 @@ struct IntroState {
   uint8_t tv_x;
   uint8_t tv_y;
   SDL_Surface* display;
+  bool display_blanked;  // cleared by a pad press since the last frame was shown
   SDL_Surface* back_buffer;
   Uint32 clear_pixel;
 
@@ -59,7 +61,8 @@ struct IntroState {
   FramePacer pacer;
 
   // music
-  bool music_ready;  // MikMod_Init has been called and must be undone
+  bool music_ready;        // MikMod_Init succeeded: the module can be loaded
+  bool music_init_called;  // MikMod_Init ran, with whatever result: MikMod_Exit follows
   MODULE* module;
   SDL_RWops* module_stream;
 };

@@ -23,15 +23,29 @@ void pacer_start(FramePacer& pacer) {
   if (pacer.read_clock == nullptr) pacer.read_clock = read_wall_clock;
 }
 
+PaceDecision pace_decision(uint32_t now, uint32_t previous, uint32_t deadline) {
+  // Signed differences keep this right when the 32-bit clock wraps; a step
+  // forward of more than 2^31 us looks like one backward, and is one either way.
+  if (static_cast<int32_t>(now - previous) < 0) return PaceDecision::Rearm;
+  if (!deadline_reached(now, deadline)) return PaceDecision::Wait;
+  return now - deadline > CLOCK_STEP_US ? PaceDecision::Rearm : PaceDecision::Go;
+}
+
+bool pacer_take_reading(FramePacer& pacer, uint32_t now) {
+  const PaceDecision decision = pace_decision(now, pacer.last_reading_us, pacer.deadline_us);
+  pacer.last_reading_us = now;
+  if (decision == PaceDecision::Rearm) pacer.deadline_us = now;
+  return decision != PaceDecision::Wait;
+}
+
 void pacer_wait(FramePacer& pacer) {
   if (pacer.first_frame) {
     pacer.first_frame = false;
-    pacer.deadline_us = frame_clock_us(pacer);
+    pacer.deadline_us = pacer.last_reading_us = frame_clock_us(pacer);
     return;
   }
   pacer.deadline_us += pacer.period_us;
   // Spin: the next frame must start within one clock reading of its deadline.
-  // The signed difference keeps this right when the 32-bit clock wraps.
-  while (!deadline_reached(frame_clock_us(pacer), pacer.deadline_us)) {
+  while (!pacer_take_reading(pacer, frame_clock_us(pacer))) {
   }
 }

@@ -4,8 +4,9 @@
 SDL_Surface* decode_picture(const EmbeddedBlob& blob) {
   SDL_RWops* stream = SDL_RWFromConstMem(blob.bytes, static_cast<int>(blob.size));
   SDL_Surface* decoded = SDL_LoadBMP_RW(stream, 0);
-  // The stream is needed only while decoding.
-  SDL_RWclose(stream);
+  // The stream is needed only while decoding; a stream the library could
+  // not make is no stream to close.
+  if (stream != nullptr) SDL_RWclose(stream);
   return decoded;
 }
 

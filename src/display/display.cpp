@@ -20,7 +20,7 @@ void setup_display(IntroState& s) { setup_display(s, probe_tv_out()); }
 
 void setup_display(IntroState& s, TvOutMode mode) {
   const DisplayLayout layout = display_layout(mode);
-  s.display = SDL_SetVideoMode(layout.width, layout.height, 16, SDL_HWSURFACE);
+  s.display = open_display(layout.width, layout.height);
   s.tv_out = layout.tv_out;
   s.tv_x = layout.tv_x;
   s.tv_y = layout.tv_y;
@@ -28,15 +28,32 @@ void setup_display(IntroState& s, TvOutMode mode) {
                                        0x07E0, 0x001F, 0);
 }
 
+SDL_Rect clip_to_surface(const SDL_Surface* surface, int x, int y, int w, int h) {
+  const int right = x + w < surface->w ? x + w : surface->w;
+  const int bottom = y + h < surface->h ? y + h : surface->h;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  SDL_Rect area = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+  if (right > x) area.w = static_cast<Uint16>(right - x);
+  if (bottom > y) area.h = static_cast<Uint16>(bottom - y);
+  return area;
+}
+
 void show_back_buffer(IntroState& s) {
+  const SDL_Rect whole = {0, 0, static_cast<Uint16>(s.display->w), static_cast<Uint16>(s.display->h)};
   if (!s.tv_out) {
     SDL_Rect at = {0, 0, 0, 0};
     SDL_UpperBlit(s.back_buffer, nullptr, s.display, &at);
-    SDL_UpdateRect(s.display, 0, 0, 0, 0);
+    present_rect(s.display, whole);
     return;
   }
   blit_region(s.back_buffer, s.display, 0, 0, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
-  SDL_UpdateRect(s.display, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
+  // A 240-line TV display cuts off the picture's bottom rows once tv_y is
+  // above 0; after a blanking the whole display has changed.
+  const SDL_Rect shown =
+      s.display_blanked ? whole : clip_to_surface(s.display, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
+  s.display_blanked = false;
+  present_rect(s.display, shown);
 }
 
 void adjust_tv_offset(IntroState& s, TvDirection direction) {
@@ -57,6 +74,7 @@ void adjust_tv_offset(IntroState& s, TvDirection direction) {
   }
   // Blank the whole TV picture: the next frame is drawn at the new place.
   fill_region(s.display, 0, 0, TV_WIDTH, TV_HEIGHT, s.clear_pixel);
+  s.display_blanked = true;
 }
 
 void blit_region(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h) {

@@ -73,6 +73,7 @@ void init_music_and_load(IntroState& s) {
   // With the silent driver registered last, initialisation finds a driver
   // even without a sound device; should it fail all the same, the intro
   // stays silent rather than loading into an uninitialised mixer.
+  s.music_init_called = true;
   if (MikMod_Init("") != 0) return;
   s.music_ready = true;
   s.module_stream = SDL_RWFromConstMem(s.assets->music.bytes, static_cast<int>(s.assets->music.size));
@@ -97,8 +98,11 @@ void stop_music(IntroState& s) {
 void shut_down_music(IntroState& s) {
   // Only a skipped intro still holds its module here; button 9 freed it otherwise.
   stop_music(s);
-  if (s.music_ready) MikMod_Exit();
-  s.music_ready = false;
+  // Also after a failed MikMod_Init, which leaves drivers to release. Before
+  // any MikMod_Init (an intro skipped for want of a display) the library
+  // holds nothing, and MikMod_Exit would follow a null driver.
+  if (s.music_init_called) MikMod_Exit();
+  s.music_ready = s.music_init_called = false;
   if (s.module_stream != nullptr) SDL_RWclose(s.module_stream);
   s.module_stream = nullptr;
 }

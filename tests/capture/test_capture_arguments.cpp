@@ -8,7 +8,8 @@
 #include "capture_run.h"
 
 TEST(CaptureArguments, MistakesAreNamedAndWriteNothing) {
-  const std::string dir = make_temp_dir();
+  const TempFolder temp;
+  const std::string& dir = temp.path();
   const std::string a_file = dir + "/a-file";
   write_file(a_file, "not a folder");
   const std::string out = dir + "/out";

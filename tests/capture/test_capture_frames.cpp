@@ -191,7 +191,8 @@ TEST(CaptureFrames, EqualTheIntroLoopsOwnFramesOnEveryLayout) {
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string dir = make_temp_dir();
+    const TempFolder temp;
+    const std::string& dir = temp.path();
     std::vector<std::string> args = {"--out", dir, "--tv", c.tv, "--frames", join(c.frames)};
     if (!c.presses.empty()) args.insert(args.end(), {"--press", join(c.presses)});
     const ProcessResult r = run_capture(args);
@@ -215,7 +216,8 @@ TEST(CaptureFrames, EqualTheIntroLoopsOwnFramesOnEveryLayout) {
 }
 
 TEST(CaptureFrames, ButtonNineEndsTheRenderAfterItsFrame) {
-  const std::string dir = make_temp_dir();
+  const TempFolder temp;
+  const std::string& dir = temp.path();
   const ProcessResult r = run_capture({"--out", dir, "--frames", "48-52", "--press", "50:9"});
   ASSERT_TRUE(r.exited) << r.err;
   EXPECT_EQ(r.exit_status, 0);
@@ -226,7 +228,8 @@ TEST(CaptureFrames, ButtonNineEndsTheRenderAfterItsFrame) {
 
 TEST(CaptureFrames, EveryAloneTakesOnePassOfTheMessageAndShowsProgress) {
   // 823 characters of 20 frames: frames 0 to 16459.
-  const std::string dir = make_temp_dir();
+  const TempFolder temp;
+  const std::string& dir = temp.path();
   const ProcessResult r = run_capture({"--out", dir, "--every", "4115"});
   ASSERT_TRUE(r.exited && r.exit_status == 0) << r.err;
   std::set<std::string> files;
@@ -297,7 +300,8 @@ TEST(CaptureAnimation, ShowsTheSameFramesAsThePngsOnTheirTimes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tv);
-    const std::string dir = make_temp_dir();
+    const TempFolder temp;
+    const std::string& dir = temp.path();
     const std::string range = std::to_string(c.first) + "-" + std::to_string(c.last);
     const std::string step = std::to_string(c.step);
     std::vector<std::string> args = {"--out", dir, "--tv", c.tv, "--frames", range, "--every", step,

@@ -87,12 +87,14 @@ void expect_intro_format(const Wav& w) {
 // About -50 dB below full scale: quieter than any part of a tune meant to be heard.
 constexpr double RMS_FLOOR = 100;
 
-Wav capture_wav(const std::string& dir, const std::vector<std::string>& extra) {
-  std::vector<std::string> args = {"--out", dir, "--wav"};
+// Runs the tool for its WAV in a folder of its own, removed afterwards.
+Wav capture_wav(const std::vector<std::string>& extra) {
+  const TempFolder dir;
+  std::vector<std::string> args = {"--out", dir.path(), "--wav"};
   args.insert(args.end(), extra.begin(), extra.end());
   const ProcessResult r = run_capture(args);
   EXPECT_TRUE(r.exited && r.exit_status == 0) << r.err;
-  return read_wav(dir + "/music.wav");
+  return read_wav(dir / "music.wav");
 }
 
 // How long the embedded song plays in libmikmod, mixed by its silent driver.
@@ -116,7 +118,7 @@ TEST(CaptureSound, TheFirstSecondsAreCutToTheSampleAndHoldMusic) {
   // 0.3 s is shorter than one of the disk writer's mixing chunks.
   for (double seconds : {0.3, 2.5, 7.0}) {
     SCOPED_TRACE(seconds);
-    const Wav w = capture_wav(make_temp_dir(), {"--seconds", std::to_string(seconds)});
+    const Wav w = capture_wav({"--seconds", std::to_string(seconds)});
     expect_intro_format(w);
     EXPECT_NEAR(seconds_of(w), seconds, 0.001);
     EXPECT_GT(rms(w.samples), RMS_FLOOR);
@@ -127,13 +129,13 @@ TEST(CaptureSound, TheWholeSoundtrackIsTheSongAsLibmikmodPlaysItAndStartsLikeThe
   const double song = song_seconds();
   ASSERT_GT(song, 1.0) << "the embedded module does not play";
   if (song >= 1800) GTEST_SKIP() << "the song loops and never ends by itself";
-  const Wav whole = capture_wav(make_temp_dir(), {});
+  const Wav whole = capture_wav({});
   expect_intro_format(whole);
   // The last mixing chunk may run a little past the song's final tick.
   EXPECT_NEAR(seconds_of(whole), song, 0.5);
   EXPECT_GT(rms(whole.samples), RMS_FLOOR);
 
-  const Wav start = capture_wav(make_temp_dir(), {"--seconds", "2"});
+  const Wav start = capture_wav({"--seconds", "2"});
   ASSERT_EQ(start.samples.size(), static_cast<size_t>(2 * 2 * MIX_FREQUENCY));
   ASSERT_GE(whole.samples.size(), start.samples.size());
   EXPECT_TRUE(std::equal(start.samples.begin(), start.samples.end(), whole.samples.begin()))

@@ -29,16 +29,6 @@ const std::string LIBERATION = "/usr/share/fonts/truetype/liberation/LiberationS
 const std::string FREEFONT = "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf";
 const std::string OPENSYMBOL = "/usr/share/fonts/truetype/libreoffice/opens___.ttf";  // fonts-opensymbol
 
-// A temporary folder, removed with everything in it however the test ends.
-struct TempFolder {
-  std::string path = make_temp_dir();
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
 ProcessResult run(std::vector<std::string> argv, int timeout = 120) {
   ProcessSpec spec;
   spec.argv = std::move(argv);
@@ -334,8 +324,10 @@ TEST_P(Fonts, GiveAStripTheBuildAcceptsWithEveryGlyphTheFontHas) {
         const int v = strip_pixel(bmp, (code - 32) * 20 + x, y);
         body += v == 1;
         edge += v == 2;
-        // Nothing may touch the cell's sides, or letters run together.
-        if (v != 0 && (x == 0 || x == 19)) ++border;
+        // Letters keep clear of the cell's sides, or they run together; marks
+        // that belong to the letter before or after them stand against it.
+        const bool set_against = std::string(".,:;!?()").find(static_cast<char>(code)) != std::string::npos;
+        if (v != 0 && !set_against && (x == 0 || x == 19)) ++border;
         EXPECT_LE(v, 2);
       }
     const bool lacking = code == ' ' || c.missing.find(static_cast<char>(code)) != std::string::npos;
@@ -366,21 +358,23 @@ TEST(Font, AMessageUsingGlyphsTheFontLacksIsPointedOut) {
   EXPECT_NE(r.out.find("has no glyph for: E H L O (they show as gaps)"), std::string::npos) << r.out;
 }
 
-TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnAt) {
+TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnGlyphs) {
   // The generator and the tool share one rasteriser: the same face and
-  // choices give the same cells.
+  // choices give the same cells, apart from those the generator draws by hand.
+  const std::string hand_drawn = "@AB8MW.,:;*";
   TempFolder tmp;
   ASSERT_EQ(media({"font", DEJAVU}, tmp / "m").exit_status, 0);
   const std::string mine = read_file(tmp / "m/font.bmp"), committed = read_file(std::string(ASSETS_DIR) + "/font.bmp");
   ASSERT_EQ(mine.size(), committed.size());
-  int differing_outside_at = 0, differing_at = 0;
+  int differing_elsewhere = 0, differing_hand_drawn = 0;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 1180; ++x) {
       const bool differ = strip_pixel(mine, x, y) != strip_pixel(committed, x, y);
-      (x / 20 + 32 == '@' ? differing_at : differing_outside_at) += differ;
+      const bool hand = hand_drawn.find(static_cast<char>(x / 20 + 32)) != std::string::npos;
+      (hand ? differing_hand_drawn : differing_elsewhere) += differ;
     }
-  EXPECT_EQ(differing_outside_at, 0);
-  EXPECT_GT(differing_at, 0);
+  EXPECT_EQ(differing_elsewhere, 0);
+  EXPECT_GT(differing_hand_drawn, 0);
 }
 
 TEST(Font, WeightChangesTheLetters) {

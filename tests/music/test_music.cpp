@@ -2,6 +2,7 @@
 // with 16 voices, and what libmikmod makes of it through its disk writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -124,29 +125,65 @@ double rms_dbfs(const std::vector<int16_t>& samples, size_t from, size_t count) 
   return 10 * std::log10(sum / count / (32768.0 * 32768.0) + 1e-20);
 }
 
-// Renders the embedded module through the disk writer with the intro's
-// settings until it ends (or `max_updates`), then `extra_updates` more
-// update_music() calls as the frame loop would make.
-Wav render(int max_updates, int extra_updates, double* song_seconds = nullptr) {
-  const std::string path = make_temp_dir() + "/music.wav";
+// One pass of the scroll message: 823 characters, 20 frames each at 60 frames/s.
+constexpr double PASS_SECONDS = 823 * 20 / 60.0;
+
+struct Rendered {
+  Wav wav;
+  double jump_from = -1;  // song time of the first jump back, within one update
+  double jump_to_update = -1;
+  int jump_target = -1;   // order position it went to
+  bool still_playing = false;
+  double song_seconds = 0;
+};
+
+// Renders `assets`' module through the disk writer with the intro's
+// settings, feeding it as the frame loop does, until the song ends or
+// `seconds` of song time have passed; then `extra_updates` more update_music()
+// calls.
+Rendered render(const EmbeddedAssets& assets, double seconds, int extra_updates = 0) {
+  const TempFolder folder;
+  const std::string path = folder / "music.wav";
+  Rendered out;
   IntroState s{};
-  s.assets = &EMBEDDED_ASSETS;
+  s.assets = &assets;
   use_driver("wav");
   drv_wav.CommandLine(("file=" + path).c_str());
   init_music_and_load(s);
   EXPECT_TRUE(s.music_ready);
   EXPECT_NE(s.module, nullptr);
   start_music(s);
-  int updates = 0;
-  while (Player_Active() && updates < max_updates) {
-    update_music();
-    ++updates;
+  if (s.module != nullptr) {
+    int last_pos = 0;
+    double last_time = 0;
+    while (Player_Active() && s.module->sngtime / 1024.0 < seconds) {
+      update_music();
+      if (s.module->sngpos < last_pos && out.jump_target < 0) {
+        out.jump_from = last_time;
+        out.jump_to_update = s.module->sngtime / 1024.0;
+        out.jump_target = s.module->sngpos;
+      }
+      last_pos = s.module->sngpos;
+      last_time = s.module->sngtime / 1024.0;
+    }
+    out.song_seconds = s.module->sngtime / 1024.0;
   }
-  if (song_seconds != nullptr && s.module != nullptr) *song_seconds = s.module->sngtime / 1024.0;
+  out.still_playing = Player_Active();
   for (int i = 0; i < extra_updates; ++i) update_music();
   stop_music(s);
   shut_down_music(s);
-  return read_wav(path);
+  out.wav = read_wav(path);
+  return out;
+}
+
+// The embedded module with its order list cut after the first pattern: a
+// song without a jump back, which ends.
+std::vector<unsigned char> first_pattern_only() {
+  std::vector<unsigned char> bytes(EMBEDDED_ASSETS.music.bytes,
+                                   EMBEDDED_ASSETS.music.bytes + EMBEDDED_ASSETS.music.size);
+  const int orders = bytes[32] | bytes[33] << 8;
+  for (int i = 1; i < orders; ++i) bytes[96 + i] = 255;
+  return bytes;
 }
 
 }  // namespace
@@ -184,7 +221,7 @@ TEST_F(SilentLibrary, DamagedModuleLeavesTheIntroSilentNotBroken) {
 }
 
 TEST(MusicRender, FirstSecondsAreRealSoundAtTheMixerSettings) {
-  const Wav wav = render(30, 0);
+  const Wav wav = render(EMBEDDED_ASSETS, 8).wav;
   ASSERT_EQ(wav.rate, 22100);
   ASSERT_EQ(wav.channels, 2);
   ASSERT_EQ(wav.bits, 16);
@@ -193,23 +230,42 @@ TEST(MusicRender, FirstSecondsAreRealSoundAtTheMixerSettings) {
   EXPECT_GT(rms_dbfs(wav.samples, 22100 * 2, 22100 * 2 * 4), -40.0);
 }
 
-TEST(MusicRender, PlaysOnceToItsEndAndStopsBeingFed) {
-  double song_seconds = 0;
-  const Wav played = render(1 << 20, 0, &song_seconds);
-  EXPECT_GT(played.seconds(), 150.0);
-  EXPECT_LT(played.seconds(), 420.0);
-  EXPECT_NEAR(played.seconds(), song_seconds, 1.0) << "the player ends where the song does";
-  // No clipping at the intro's settings.
+TEST(MusicRender, OutlastsAPassOfTheMessageThenJumpsBackAndNeverFallsSilent) {
+  const Rendered r = render(EMBEDDED_ASSETS, PASS_SECONDS + 40);
+  EXPECT_TRUE(r.still_playing) << "the song must not end while the message scrolls";
+  ASSERT_GE(r.jump_target, 0) << "no jump back: the intro would fall silent after one pass";
+  EXPECT_GT(r.jump_target, 0) << "the jump goes back into the song's body, not to its quiet opening";
+  EXPECT_GE(r.jump_to_update, PASS_SECONDS) << "jumps back before one pass of the message is over";
+  ASSERT_GT(r.wav.seconds(), PASS_SECONDS + 30);
+  // Every 3 seconds, across the jump too, hold music, and none of it clips.
+  const size_t window = 3 * 22100 * 2;
+  double quietest = 0;
+  for (size_t at = 0; at + window <= r.wav.samples.size(); at += window / 3)
+    quietest = std::min(quietest, rms_dbfs(r.wav.samples, at, window));
+  EXPECT_GT(quietest, -40.0);
   int clipped = 0;
-  for (int16_t v : played.samples) clipped += (v == 32767 || v == -32768);
-  EXPECT_LT(clipped, 10);
-  const Wav fed_on = render(1 << 20, 50, nullptr);
-  EXPECT_EQ(fed_on.samples.size(), played.samples.size()) << "no mixing once the song is over";
+  for (int16_t v : r.wav.samples) clipped += (v == 32767 || v == -32768);
+  EXPECT_EQ(clipped, 0);
 }
 
-TEST(MusicRender, AnIndependentPlayerGivesTheSameLength) {
+TEST(MusicRender, ASongWithoutAJumpBackPlaysOnceAndStopsBeingFed) {
+  std::vector<unsigned char> bytes = first_pattern_only();
+  EmbeddedAssets assets = EMBEDDED_ASSETS;
+  assets.music = EmbeddedBlob{bytes.data(), bytes.size()};
+  const Rendered played = render(assets, 60);
+  EXPECT_FALSE(played.still_playing);
+  EXPECT_EQ(played.jump_target, -1);
+  EXPECT_NEAR(played.wav.seconds(), played.song_seconds, 1.0) << "the player ends where the song does";
+  EXPECT_GT(played.song_seconds, 5.0);
+  EXPECT_LT(played.song_seconds, 10.0) << "one pattern of the song";
+  const Rendered fed_on = render(assets, 60, 50);
+  EXPECT_EQ(fed_on.wav.samples.size(), played.wav.samples.size()) << "no mixing once the song is over";
+}
+
+TEST(MusicRender, AnIndependentPlayerTimesTheSongToTheSameJumpBack) {
   const std::string openmpt = "/usr/bin/openmpt123";
   ProcessSpec launch;
+  // openmpt123 times a song up to the point where it starts repeating.
   launch.argv = {openmpt, "--info", "--subsong", "0", MUSIC_FILE};
   const ProcessResult r = run_process(launch);
   ASSERT_EQ(r.exit_status, 0) << r.err;
@@ -218,7 +274,9 @@ TEST(MusicRender, AnIndependentPlayerGivesTheSameLength) {
   int minutes = 0;
   double seconds = 0;
   ASSERT_EQ(std::sscanf(r.out.c_str() + at + 13, "%d:%lf", &minutes, &seconds), 2);
-  double song_seconds = 0;
-  render(1 << 20, 0, &song_seconds);
-  EXPECT_NEAR(minutes * 60 + seconds, song_seconds, 1.0);
+  const Rendered ours = render(EMBEDDED_ASSETS, PASS_SECONDS + 20);
+  ASSERT_GE(ours.jump_target, 0);
+  // libmikmod's jump lies within one update of the disk writer (0.37 s).
+  EXPECT_GE(minutes * 60 + seconds, ours.jump_from - 1.0);
+  EXPECT_LE(minutes * 60 + seconds, ours.jump_to_update + 1.0);
 }

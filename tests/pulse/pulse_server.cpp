@@ -44,7 +44,8 @@ bool has_prefix(const char* entry, const char* name) {
 std::string pulse_server_address(const PulseServer& server) { return "unix:" + server.socket_path; }
 
 bool start_pulse_server(PulseServer& server, std::string& why) {
-  server.folder = make_temp_dir();
+  server.temp = std::make_unique<TempFolder>();
+  server.folder = server.temp->path();
   server.socket_path = server.folder + "/native";
   server.log_path = server.folder + "/server.log";
   const std::string home = server.folder + "/home";
@@ -111,7 +112,8 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
     return false;
   }
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Only a server that never comes up reaches this limit, also with every core busy.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     int status = 0;
     if (waitpid(server.pid, &status, WNOHANG) == server.pid) {
@@ -123,7 +125,7 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
     if (socket_answers(server.socket_path)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  why = "pulseaudio did not open its socket within 10 s:\n" + read_file(server.log_path);
+  why = "pulseaudio did not open its socket within 30 s:\n" + read_file(server.log_path);
   return false;
 }
 
@@ -148,8 +150,5 @@ void stop_pulse_server(PulseServer& server) {
     }
     server.pid = -1;
   }
-  if (!server.folder.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(server.folder, ignored);
-  }
+  server.temp.reset();
 }

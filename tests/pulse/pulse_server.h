@@ -5,9 +5,13 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
+#include "support/process.h"
+
 struct PulseServer {
+  std::unique_ptr<TempFolder> temp;  // everything of the server's lies here
   std::string folder;
   std::string socket_path;
   std::string log_path;

@@ -28,8 +28,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 class NoServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = make_temp_dir();
-    socket_path_ = folder_ + "/native";
+    socket_path_ = folder_ / "native";
     setenv("PULSE_SERVER", ("unix:" + socket_path_).c_str(), 1);
     md_device = 0;
     md_mixfreq = MIX_FREQUENCY;
@@ -39,8 +38,6 @@ class NoServer : public ::testing::Test {
   void TearDown() override {
     if (mute_fd_ >= 0) close(mute_fd_);
     unsetenv("PULSE_SERVER");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
   void listen_without_answering() {
     mute_fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -51,7 +48,7 @@ class NoServer : public ::testing::Test {
     ASSERT_EQ(bind(mute_fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(mute_fd_, 4), 0);
   }
-  std::string folder_;
+  TempFolder folder_;
   std::string socket_path_;
   int mute_fd_ = -1;
 };

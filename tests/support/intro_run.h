@@ -12,9 +12,10 @@
 struct IntroRunSpec {
   std::string binary;
   std::string presses;  // INTRO_TEST_PRESSES for the injector
-  std::string video_driver = "dummy";
+  std::string video_driver = "dummy";  // empty: SDL_VIDEODRIVER left unset
   bool with_game = true;
   std::vector<std::pair<std::string, std::string>> env;  // more settings
+  std::vector<std::string> unset_env;
   int timeout_seconds = 60;
 };
 

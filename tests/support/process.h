@@ -25,7 +25,21 @@ struct ProcessSpec {
 
 ProcessResult run_process(const ProcessSpec& launch);
 
-// A fresh empty folder under the system's temporary folder.
-std::string make_temp_dir();
+// A fresh empty folder under the system's temporary folder, removed with
+// everything in it when the object goes, whether the test passed or failed.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // A path inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
 void write_file(const std::string& path, const std::string& text, bool executable = false);
 std::string read_file(const std::string& path);

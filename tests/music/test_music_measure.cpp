@@ -1,0 +1,143 @@
+// The figures gen_music judges the module by: cut-off notes, levels, the
+// share of a frequency band, balance, and the in-memory render with its jump
+// back. Checked on signals of known make, so that a check that passes the
+// module is known to be able to fail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../../tools/music_measure.h"
+#include "support/process.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// `seconds` of sines (amplitude as a fraction of full scale) on both sides.
+Render tones(double seconds, const std::vector<std::pair<double, double>>& hz_and_amplitude) {
+  Render r;
+  const size_t n = static_cast<size_t>(seconds * kMixRate);
+  for (size_t i = 0; i < n; ++i) {
+    double x = 0;
+    for (const auto& t : hz_and_amplitude) x += t.second * std::sin(2 * kPi * t.first * i / kMixRate);
+    const int16_t v = static_cast<int16_t>(std::lround(x * 32767));
+    r.frames.push_back(v);
+    r.frames.push_back(v);
+  }
+  return r;
+}
+
+// Multiplies the signal from `at` seconds on by a linear fade of `fade`
+// seconds (0: it stops dead), silence after.
+void stop_at(Render& r, double at, double fade) {
+  for (size_t i = 0; i < r.count(); ++i) {
+    const double t = static_cast<double>(i) / kMixRate - at;
+    const double g = t < 0 ? 1.0 : (fade > 0 && t < fade ? 1.0 - t / fade : 0.0);
+    r.frames[2 * i] = static_cast<int16_t>(std::lround(r.frames[2 * i] * g));
+    r.frames[2 * i + 1] = static_cast<int16_t>(std::lround(r.frames[2 * i + 1] * g));
+  }
+}
+
+std::vector<uint8_t> module_bytes() {
+  const std::string text = read_file(MUSIC_FILE);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+TEST(CutOffs, ANoteStoppedDeadIsFoundAndAFadedOrQuietOneIsNot) {
+  struct Case {
+    const char* what;
+    double hz, amplitude, fade;
+    size_t expected;
+  };
+  for (const Case& c : {Case{"220 Hz stopped dead", 220, 0.1, 0, 1},
+                        Case{"330 Hz stopped dead", 330, 0.1, 0, 1},
+                        Case{"45 Hz stopped dead", 45, 0.1, 0, 1},
+                        Case{"220 Hz faded over 30 ms", 220, 0.1, 0.03, 0},
+                        Case{"45 Hz faded over 60 ms", 45, 0.1, 0.06, 0},
+                        Case{"220 Hz stopped dead, 50 dB down", 220, 0.003, 0, 0}}) {
+    SCOPED_TRACE(c.what);
+    Render r = tones(2, {{c.hz, c.amplitude}});
+    stop_at(r, 1.0, c.fade);
+    const std::vector<double> found = cut_offs(r, 300);
+    ASSERT_EQ(found.size(), c.expected);
+    if (c.expected == 1) {
+      EXPECT_NEAR(found[0], 1.0, 0.005);
+    }
+  }
+  EXPECT_TRUE(cut_offs(tones(2, {{41, 0.5}}), 300).empty()) << "the low zero crossings of a kick's tone are no cut";
+}
+
+TEST(Levels, RmsCurvesPercentilesAndBalance) {
+  // A sine at a tenth of full scale: -20 dB peak, -23 dB RMS.
+  const Render sine = tones(10, {{440, 0.1}});
+  EXPECT_NEAR(rms_db(sine, 0, sine.count()), -23.01, 0.05);
+  const std::vector<double> curve = level_curve(sine, 0, 10);
+  EXPECT_EQ(curve.size(), 8u) << "3-second windows, one a second";
+  for (double level : curve) EXPECT_NEAR(level, -23.01, 0.05);
+
+  EXPECT_DOUBLE_EQ(percentile({5, 1, 3, 2, 4}, 0.0), 1);
+  EXPECT_DOUBLE_EQ(percentile({5, 1, 3, 2, 4}, 0.5), 3);
+  EXPECT_DOUBLE_EQ(percentile({5, 1, 3, 2, 4}, 1.0), 5);
+
+  Render louder_left = sine;
+  for (size_t i = 1; i < louder_left.frames.size(); i += 2) louder_left.frames[i] /= 2;
+  EXPECT_NEAR(left_right_db(louder_left), 6.02, 0.05);
+  EXPECT_NEAR(left_right_db(sine), 0.0, 0.001);
+}
+
+TEST(Spectrum, BandSharesAndEnergyAboveAFrequency) {
+  const Render low_and_mid = tones(4, {{100, 0.2}, {1000, 0.2}});
+  EXPECT_NEAR(band_share(low_and_mid, 0, 4, 0, 200), 0.5, 0.02);
+  EXPECT_NEAR(band_share(low_and_mid, 0, 4, 200, 20000), 0.5, 0.02);
+  const Render high = tones(4, {{9000, 0.2}});
+  EXPECT_GT(energy_above_db(high, 0, 4, 7000) - energy_above_db(low_and_mid, 0, 4, 7000), 60.0);
+}
+
+TEST(RenderModule, TheModuleLoopsIntoItsBodyAndAnEndedCopyStops) {
+  const std::vector<uint8_t> module = module_bytes();
+  ASSERT_GT(module.size(), 96u);
+  std::string error;
+  Render mix;
+  ASSERT_TRUE(render_module(module, 600, 5, -1, false, mix, error)) << error;
+  EXPECT_FALSE(mix.ended);
+  ASSERT_GE(mix.loop_at, 823 * 20 / 60.0) << "jumps back before a pass of the message";
+  EXPECT_GT(mix.loop_to, 0);
+  ASSERT_LT(static_cast<size_t>(mix.loop_to), mix.order_start.size());
+  EXPECT_GT(mix.order_start[mix.loop_to], 0.0);
+  EXPECT_NEAR(static_cast<double>(mix.count()) / kMixRate, mix.loop_at + 5, 0.01)
+      << "rendering stops 5 s after the jump";
+  for (size_t i = 1; i < mix.order_start.size(); ++i)
+    EXPECT_GT(mix.order_start[i], mix.order_start[i - 1]) << "order " << i;
+
+  // The same module, its order list cut after the first pattern.
+  std::vector<uint8_t> first = module;
+  const int orders = first[32] | first[33] << 8;
+  for (int i = 1; i < orders; ++i) first[96 + i] = 255;
+  Render ended;
+  ASSERT_TRUE(render_module(first, 600, 5, -1, false, ended, error)) << error;
+  EXPECT_TRUE(ended.ended);
+  EXPECT_LT(ended.loop_at, 0);
+  EXPECT_LT(static_cast<double>(ended.count()) / kMixRate, 10.0);
+
+  // One channel alone is not the whole mix, and the interpolating mixer
+  // gives other samples than the intro's.
+  Render solo, smooth;
+  ASSERT_TRUE(render_module(module, 20, -1, 0, false, solo, error)) << error;
+  ASSERT_TRUE(render_module(module, 20, -1, -1, true, smooth, error)) << error;
+  ASSERT_EQ(solo.count(), static_cast<size_t>(20 * kMixRate));
+  EXPECT_LT(rms_db(solo, 0, solo.count()), rms_db(mix, 0, solo.count()) - 1);
+  EXPECT_NE(std::vector<int16_t>(smooth.frames.begin(), smooth.frames.begin() + 2 * 20 * kMixRate),
+            std::vector<int16_t>(mix.frames.begin(), mix.frames.begin() + 2 * 20 * kMixRate));
+}
+
+TEST(RenderModule, BytesThatAreNoModuleAreReported) {
+  std::vector<uint8_t> junk(4096, 0x55);
+  Render r;
+  std::string error;
+  EXPECT_FALSE(render_module(junk, 10, -1, -1, false, r, error));
+  EXPECT_NE(error.find("does not load"), std::string::npos) << error;
+}
