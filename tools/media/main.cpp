@@ -317,8 +317,8 @@ int do_music(const Args& a) {
   const double pass = message_pass_seconds();
   if (r.loops)
     std::printf("Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
-                "intro runs (%.2f passes of the song per %.1f s pass of the message).\n",
-                r.first_pass_seconds, pass / r.first_pass_seconds, pass);
+                "intro runs (one pass of the message: %.1f s).\n",
+                r.first_pass_seconds, pass);
   else
     std::printf("Played as the intro plays it: %.1f s%s (one pass of the message: %.1f s).\n",
                 r.first_pass_seconds, r.hit_limit ? " and still playing" : ", then it ends", pass);
