@@ -699,7 +699,7 @@ struct Voice {
     int vol;
     int vibrato;      // vibrato speed for long notes, 0 = none
     bool fade = false;  // long notes die away
-    bool ring = false;  // rests let the note ring out instead of cutting it
+    bool ring = false;  // rests let the note ring out instead of fading it
 };
 
 // A rest fades the note out over up to three rows (volume slides, each row

@@ -1,6 +1,6 @@
 // intro-capture's soundtrack: a well-formed WAV in the intro's mixer format,
-// of the length asked for or of the whole song as libmikmod plays it, and
-// holding real sound.
+// of the length asked for or of the whole song once through as libmikmod
+// plays it (up to its jump back), and holding real sound.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -97,7 +97,8 @@ Wav capture_wav(const std::vector<std::string>& extra) {
   return read_wav(dir / "music.wav");
 }
 
-// How long the embedded song plays in libmikmod, mixed by its silent driver.
+// How long the embedded song plays in libmikmod, mixed by its silent driver,
+// up to its end or its first jump back.
 double song_seconds() {
   MikMod_RegisterDriver(&drv_nos);
   MikMod_RegisterLoader(&load_s3m);
@@ -106,7 +107,11 @@ double song_seconds() {
   init_music_and_load(s);
   if (s.module == nullptr) return -1;
   start_music(s);
-  while (Player_Active() && s.module->sngtime < 1800L * 1024) update_music();
+  for (int order = s.module->sngpos; Player_Active() && s.module->sngtime < 1800L * 1024;
+       order = s.module->sngpos) {
+    update_music();
+    if (s.module->sngpos < order) break;
+  }
   const double seconds = s.module->sngtime / 1024.0;
   shut_down_music(s);
   return seconds;
@@ -128,7 +133,6 @@ TEST(CaptureSound, TheFirstSecondsAreCutToTheSampleAndHoldMusic) {
 TEST(CaptureSound, TheWholeSoundtrackIsTheSongAsLibmikmodPlaysItAndStartsLikeTheCutOne) {
   const double song = song_seconds();
   ASSERT_GT(song, 1.0) << "the embedded module does not play";
-  if (song >= 1800) GTEST_SKIP() << "the song loops and never ends by itself";
   const Wav whole = capture_wav({});
   expect_intro_format(whole);
   // The last mixing chunk may run a little past the song's final tick.

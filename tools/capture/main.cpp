@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
       return STATUS_FAILED;
     }
     std::printf("%s: %.2f s%s\n", path.c_str(), static_cast<double>(sound.sample_frames) / MIX_FREQUENCY,
-                sound.song_ended ? ", the whole song" : "");
+                sound.song_ended    ? ", the whole song"
+                : sound.song_looped ? ", the whole song up to where it jumps back"
+                                    : "");
   }
   return 0;
 }

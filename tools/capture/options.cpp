@@ -26,7 +26,7 @@ const char USAGE[] =
     "  --wav            write the soundtrack to DIR/music.wav (22100 Hz, 16-bit stereo,\n"
     "                   libmikmod's disk writer with the intro's mixer settings)\n"
     "  --seconds S      only the first S seconds of the soundtrack (default: the whole\n"
-    "                   song, cut at 1800 s should it never end by itself)\n"
+    "                   song once through, up to its jump back if it loops; 1800 s at most)\n"
     "  --tv MODE        the TV layout: Off (default, 320x240), On240 (360x240),\n"
     "                   On288 (360x288) or OnOther (320x240)\n"
     "  --press LIST     pad presses F:B, comma-separated: button B is pressed right after\n"

@@ -78,8 +78,18 @@ bool render_soundtrack(const std::string& path, double seconds, SoundtrackResult
   const long wanted = std::lround(limit * MIX_FREQUENCY);
   const long wanted_bytes = 44 + wanted * BYTES_PER_SAMPLE_FRAME + WRITE_BUFFER_SLACK;
   start_music(s);
-  while (Player_Active() && file_size(path) < wanted_bytes) update_music();
-  result.song_ended = !Player_Active();
+  // A looping song plays forever: the whole song is one time through it, up
+  // to the update in which the order goes back.
+  int order = s.module->sngpos;
+  while (Player_Active() && file_size(path) < wanted_bytes) {
+    update_music();
+    if (seconds <= 0 && s.module->sngpos < order) {
+      result.song_looped = true;
+      break;
+    }
+    order = s.module->sngpos;
+  }
+  result.song_ended = !result.song_looped && !Player_Active();
   shut_down_music(s);  // MikMod_Exit closes the file and writes its header
   return trim_wav(path, wanted, result.sample_frames, error);
 }
