@@ -2,19 +2,24 @@
 # Installs the Debian packages that a purpose needs, only those missing.
 #   tools/install-deps.sh run    building and running the intro on a desktop
 #   tools/install-deps.sh web    building the browser page (tools/build-web.sh)
+#   tools/install-deps.sh media  building the media tool, intro-media, as well
 #   tools/install-deps.sh test   building and running the whole test suite
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
 web_packages=(cmake make dpkg-dev emscripten)
+media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libgif-dev libimagequant-dev)
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
-  fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static)
+  fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
+  libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
+  fonts-opensymbol)
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
   web) wanted=("${web_packages[@]}") ;;
+  media) wanted=("${media_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|web|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|web|media|test" >&2; exit 2 ;;
 esac
 
 missing=()
