@@ -5,7 +5,9 @@
 cmake_minimum_required(VERSION 3.16)
 
 function(media_fail file what)
-  message(FATAL_ERROR "${file}: ${what}")
+  message(FATAL_ERROR "${file}: ${what}\n"
+    "build/intro-media makes a file of the right form from your own picture, font, text or module "
+    "(README.md, \"Make it your own\").")
 endfunction()
 
 # Unsigned little-endian integer of n bytes at byte offset off of a hex dump.

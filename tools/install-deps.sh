@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, only those missing.
 #   tools/install-deps.sh run    building and running the intro on a desktop
+#   tools/install-deps.sh web    building the browser page (tools/build-web.sh)
+#   tools/install-deps.sh media  building the media tool, intro-media, as well
 #   tools/install-deps.sh test   building and running the whole test suite
 #   tools/install-deps.sh handheld   building the handheld's static program
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
-test_packages=("${run_packages[@]}" googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
-  fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static)
+web_packages=(cmake make dpkg-dev emscripten)
+media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libgif-dev libimagequant-dev)
 # clang makes old-ABI code, GNU as assembles the C library, the armel
 # cross packages give the C++ headers and the kernel headers.
 handheld_packages=(clang-14 lld-14 binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
   linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static)
+test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
+  fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
+  libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
+  fonts-opensymbol "${handheld_packages[@]}")
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
-  test) wanted=("${test_packages[@]}" "${handheld_packages[@]}") ;;
+  web) wanted=("${web_packages[@]}") ;;
+  media) wanted=("${media_packages[@]}") ;;
   handheld) wanted=("${handheld_packages[@]}") ;;
-  *) echo "usage: $0 run|test|handheld" >&2; exit 2 ;;
+  test) wanted=("${test_packages[@]}") ;;
+  *) echo "usage: $0 run|web|media|handheld|test" >&2; exit 2 ;;
 esac
 
 missing=()

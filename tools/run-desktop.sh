@@ -2,8 +2,22 @@
 # Builds the intro for the desktop and runs it in a window from the staging
 # folder, where a stand-in game shows the hand-over. The window is twice the
 # display's size; extra arguments go to CMake's configure step and override
-# that (for example -DINTRO_DESKTOP_SCALE=3 or -DINTRO_DESKTOP_TV=On288).
+# that (for example -DINTRO_DESKTOP_SCALE=3 or -DINTRO_DESKTOP_TV=On288), and
+# -DINTRO_MEDIA_DIR=media builds it with a maker's media folder.
 set -euo pipefail
+# A media folder named relative to where the command was given, before the
+# working folder changes to the project's.
+args=()
+for arg in "$@"; do
+  case "$arg" in
+    -DINTRO_MEDIA_DIR=?*)
+      dir=${arg#-DINTRO_MEDIA_DIR=}
+      [[ $dir = /* ]] || dir="$PWD/$dir"
+      args+=("-DINTRO_MEDIA_DIR=$dir") ;;
+    *) args+=("$arg") ;;
+  esac
+done
+set -- "${args[@]+"${args[@]}"}"
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh run

@@ -4,11 +4,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh test
-cmake -S . -B build-tests -DINTRO_PLATFORM=desktop
+cmake -S . -B build-tests -DINTRO_PLATFORM=desktop -DINTRO_WEB_TESTS=ON
 cmake --build build-tests -j"$(nproc)"
 # The handheld build must compile on every change, even where it cannot run.
 cmake -S . -B build-handheld -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF
 cmake --build build-handheld -j"$(nproc)"
+# The browser page, for the web tests.
+tools/build-web.sh
 ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
 # Once more under the sanitizers, one full run under valgrind, then for ARM.
 tools/run-sanitizer-tests.sh

@@ -1,0 +1,653 @@
+// intro-media on files that nobody here made: pictures, fonts and modules
+// from Debian packages (and ImageMagick's conversions of them), texts in
+// UTF-8. Every result must pass the build's own media checks; every refusal
+// must say what to do.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ICON = "/usr/share/icons/Adwaita/512x512/places/folder-pictures.png";  // adwaita-icon-theme
+const std::string WALLPAPER = "/usr/share/desktop-base/emerald-theme/grub/grub-16x9.png";  // desktop-base
+const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const std::string LIBERATION = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
+const std::string FREEFONT = "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf";
+const std::string OPENSYMBOL = "/usr/share/fonts/truetype/libreoffice/opens___.ttf";  // fonts-opensymbol
+
+ProcessResult run(std::vector<std::string> argv, int timeout = 120) {
+  ProcessSpec spec;
+  spec.argv = std::move(argv);
+  spec.timeout_seconds = timeout;
+  spec.env = {{"SDL_VIDEODRIVER", "dummy"}};
+  return run_process(spec);
+}
+
+ProcessResult media(const std::vector<std::string>& args, const std::string& out) {
+  std::vector<std::string> argv = {INTRO_MEDIA_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back("--out");
+  argv.push_back(out);
+  return run(argv);
+}
+
+// The build's embed step on a media folder, its gaps filled from assets/.
+ProcessResult build_checks(const std::string& folder) {
+  std::vector<std::string> argv = {CMAKE_COMMAND};
+  const char* kinds[4][2] = {{"MUSIC", "music.s3m"}, {"BACKGROUND", "background.bmp"}, {"FONT", "font.bmp"},
+                             {"MESSAGE", "message.txt"}};
+  for (auto& k : kinds) {
+    const std::string mine = folder + "/" + k[1];
+    argv.push_back(std::string("-D") + k[0] + "=" + (fs::exists(mine) ? mine : std::string(ASSETS_DIR) + "/" + k[1]));
+  }
+  argv.push_back("-DOUTPUT=" + folder + "/embedded.cpp");
+  argv.push_back("-P");
+  argv.push_back(EMBED_SCRIPT);
+  return run(argv);
+}
+
+void expect_accepted_by_build(const std::string& folder) {
+  const ProcessResult r = build_checks(folder);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  fs::remove(folder + "/embedded.cpp");
+}
+
+uint32_t le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// 8-bit RGB of a picture as SDL decodes it for the intro.
+std::vector<uint8_t> bmp_rgb(const std::string& path, int& w, int& h) {
+  std::vector<uint8_t> rgb;
+  SDL_Surface* s = SDL_LoadBMP(path.c_str());
+  if (s == nullptr) return rgb;
+  w = s->w, h = s->h;
+  for (int y = 0; y < s->h; ++y)
+    for (int x = 0; x < s->w; ++x) {
+      const uint8_t index = static_cast<const uint8_t*>(s->pixels)[y * s->pitch + x];
+      const SDL_Color c = s->format->palette->colors[index];
+      rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+  SDL_FreeSurface(s);
+  return rgb;
+}
+
+std::vector<uint8_t> png_rgb(const std::string& path, int& w, int& h) {
+  png_image png;
+  std::memset(&png, 0, sizeof png);
+  png.version = PNG_IMAGE_VERSION;
+  std::vector<uint8_t> rgb;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return rgb;
+  png.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(png));
+  if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) rgb.clear();
+  w = static_cast<int>(png.width), h = static_cast<int>(png.height);
+  return rgb;
+}
+
+double mean_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+  return sum / a.size();
+}
+
+// ---------------------------------------------------------------- pictures
+
+struct PictureCase {
+  const char* name;
+  std::vector<std::string> make;  // ImageMagick arguments after the source, "" for the source itself
+  std::string source;
+  // Header facts of the made file, so the case really is of that form.
+  size_t header_at;
+  uint32_t header_value;
+};
+void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
+
+
+class Pictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(Pictures, BecomeABackgroundTheBuildAcceptsAndThatLooksLikeTheSource) {
+  const PictureCase& c = GetParam();
+  TempFolder tmp;
+  std::string input = c.source;
+  if (!c.make.empty()) {
+    // The last argument names the file, after ImageMagick's "FORMAT:" if any.
+    const std::string target = c.make.back();
+    const size_t colon = target.find(':');
+    const std::string name = colon == std::string::npos ? target : target.substr(colon + 1);
+    input = tmp / name;
+    std::vector<std::string> argv = {CONVERT, c.source};
+    argv.insert(argv.end(), c.make.begin(), c.make.end() - 1);
+    argv.push_back((colon == std::string::npos ? "" : target.substr(0, colon + 1)) + input);
+    const ProcessResult made = run(argv);
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+  }
+  if (c.header_at) {
+    const std::string bytes = read_file(input);
+    ASSERT_GT(bytes.size(), c.header_at + 4);
+    ASSERT_EQ(le32(bytes, c.header_at), c.header_value) << "the fixture is not of the form the case is about";
+  }
+  const ProcessResult r = media({"picture", input}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Wrote " + tmp / "m/background.bmp"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("of its pixels differ from their darkened copy"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(tmp / "m/preview.png"));
+  expect_accepted_by_build(tmp / "m");
+
+  // Against ImageMagick's own scaling of the same picture over black:
+  // a flipped, mirrored, shifted or colour-swapped result is far off.
+  const ProcessResult ref = run({CONVERT, input, "-background", "black", "-flatten", "-resize", "320x240^",
+                                 "-gravity", "center", "-extent", "320x240", "-depth", "8", tmp / "ref.png"});
+  ASSERT_EQ(ref.exit_status, 0) << ref.err;
+  int w = 0, h = 0, rw = 0, rh = 0;
+  const std::vector<uint8_t> mine = bmp_rgb(tmp / "m/background.bmp", w, h);
+  const std::vector<uint8_t> theirs = png_rgb(tmp / "ref.png", rw, rh);
+  ASSERT_EQ(w, 320);
+  ASSERT_EQ(h, 240);
+  ASSERT_EQ(rw, 320);
+  ASSERT_EQ(rh, 240);
+  ASSERT_EQ(mine.size(), theirs.size());
+  EXPECT_LT(mean_difference(mine, theirs), 8.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromDebianPackages, Pictures,
+    ::testing::Values(
+        PictureCase{"IconWithTransparency", {}, ICON, 0, 0},
+        PictureCase{"Wallpaper", {}, WALLPAPER, 0, 0},
+        PictureCase{"Photograph", {"rose.png"}, "rose:", 0, 0},
+        PictureCase{"SixteenColourPng", {"-colors", "16", "PNG8:c16.png"}, WALLPAPER, 0, 0},
+        PictureCase{"BmpWith124ByteHeader", {"v5.bmp"}, ICON, 14, 124},
+        PictureCase{"RleCompressedBmp", {"-colors", "256", "-compress", "RLE", "BMP3:rle.bmp"}, WALLPAPER, 30, 1},
+        PictureCase{"ShortPaletteBmp", {"-colors", "256", "-type", "Palette", "BMP3:short.bmp"}, WALLPAPER, 0, 0},
+        PictureCase{"GreyscaleJpeg", {"-colorspace", "Gray", "grey.jpg"}, "rose:", 0, 0}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+TEST(Picture, NoUsedColourDimsToBlackAndTheMovesAreReported) {
+  // The icon stands on black: most of the picture is the darkest colour.
+  TempFolder tmp;
+  const ProcessResult r = media({"picture", ICON}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("very dark colours"), std::string::npos) << r.out;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgb = bmp_rgb(tmp / "m/background.bmp", w, h);
+  ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+  long unsafe = 0;
+  for (size_t p = 0; p < rgb.size(); p += 3)
+    if ((rgb[p] >> 3) <= 1 && (rgb[p + 1] >> 2) <= 1 && (rgb[p + 2] >> 3) <= 1) ++unsafe;
+  EXPECT_EQ(unsafe, 0);
+}
+
+struct BandCase {
+  const char* name;
+  const char* colour;  // an ImageMagick colour filling the whole picture
+  const char* readable;
+  bool dark_warning, red_warning;
+};
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class BandReports : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(BandReports, TellHowTheLettersWillRead) {
+  TempFolder tmp;
+  const ProcessResult made = run({CONVERT, "-size", "400x300", std::string("xc:") + GetParam().colour, tmp / "flat.png"});
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  const ProcessResult r = media({"picture", tmp / "flat.png"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string("  ") + GetParam().readable + " of its pixels differ"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Warning: the picture is dark") != std::string::npos, GetParam().dark_warning) << r.out;
+  EXPECT_EQ(r.out.find("close to red, where") != std::string::npos, GetParam().red_warning) << r.out;
+}
+
+// On the 16-bit display grey 16 shows as 16 and dims to 8; grey 32 shows as
+// 33 and dims to 16, 17 levels darker.
+INSTANTIATE_TEST_SUITE_P(
+    FlatPictures, BandReports,
+    ::testing::Values(BandCase{"Black", "black", "0.0 %", true, false},
+                      BandCase{"TooDark", "rgb(16,16,16)", "0.0 %", true, false},
+                      BandCase{"BrightEnough", "rgb(32,32,32)", "100.0 %", false, false},
+                      BandCase{"White", "white", "100.0 %", false, false},
+                      BandCase{"Red", "rgb(230,20,20)", "100.0 %", false, true}),
+    [](const ::testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
+
+TEST(Picture, FitAndCropPlaceThePictureAsAsked) {
+  TempFolder tmp;
+  // Fit: a wide picture gets bars of the matte above and below.
+  ProcessResult r = media({"picture", WALLPAPER, "--fit", "fit", "--matte", "0000ff"}, tmp / "fit");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb = bmp_rgb(tmp / "fit/background.bmp", w, h);
+  ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+  for (int y : {0, 239}) {
+    const uint8_t* p = &rgb[(size_t(y) * 320 + 160) * 3];
+    EXPECT_LE(p[0], 8) << y;
+    EXPECT_GE(p[2], 240) << y;
+  }
+  // A crop of the icon's top-left quarter is its folder tab, not the camera in the middle.
+  r = media({"picture", ICON, "--fit", "0,0,256,192"}, tmp / "crop");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const ProcessResult ref = run({CONVERT, ICON, "-background", "black", "-flatten", "-crop", "256x192+0+0",
+                                 "-resize", "320x240!", "-depth", "8", tmp / "ref.png"});
+  ASSERT_EQ(ref.exit_status, 0) << ref.err;
+  int rw = 0, rh = 0;
+  rgb = bmp_rgb(tmp / "crop/background.bmp", w, h);
+  const std::vector<uint8_t> theirs = png_rgb(tmp / "ref.png", rw, rh);
+  ASSERT_EQ(rgb.size(), theirs.size());
+  EXPECT_LT(mean_difference(rgb, theirs), 8.0);
+}
+
+struct Refusal {
+  const char* name;
+  std::vector<std::string> args;  // after "picture"
+  const char* says;
+};
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+
+class PictureRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(PictureRefusals, SayWhatToDoAndWriteNothing) {
+  TempFolder tmp;
+  write_file(tmp / "notes.png", "just some text, not a picture\n");
+  write_file(tmp / "cut.png", read_file(ICON).substr(0, 300));
+  ASSERT_EQ(run({CONVERT, "rose:", "-colorspace", "CMYK", tmp / "print.jpg"}).exit_status, 0);
+  std::vector<std::string> args = {"picture"};
+  for (const std::string& a : GetParam().args) args.push_back(a.rfind("TMP/", 0) == 0 ? tmp / a.substr(4) : a);
+  const ProcessResult r = media(args, tmp / "m");
+  EXPECT_NE(r.exit_status, 0);
+  EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "m/background.bmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PictureRefusals,
+    ::testing::Values(Refusal{"NotAPicture", {"TMP/notes.png"}, "save it as PNG first"},
+                      Refusal{"CutShortPng", {"TMP/cut.png"}, "damaged"},
+                      Refusal{"CmykJpeg", {"TMP/print.jpg"}, "save it as an RGB JPEG or a PNG first"},
+                      Refusal{"CropOutside", {ICON, "--fit", "400,400,200,200"}, "does not lie inside"},
+                      Refusal{"BadFit", {ICON, "--fit", "stretch"}, "--fit takes fill, fit or X,Y,W,H"},
+                      Refusal{"Missing", {"TMP/none.png"}, "cannot read"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------------- fonts
+
+// Pixel index (0 black, 1 body, 2 outline) of the strip at x, y (top row 0).
+int strip_pixel(const std::string& bmp, int x, int y) {
+  const unsigned char byte = static_cast<unsigned char>(bmp[118 + size_t(19 - y) * 592 + size_t(x) / 2]);
+  return x % 2 ? byte & 15 : byte >> 4;
+}
+
+struct FontCase {
+  const char* name;
+  std::string file;
+  std::string missing;  // the characters the report must list as lacking, "" for none
+};
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
+
+
+class Fonts : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(Fonts, GiveAStripTheBuildAcceptsWithEveryGlyphTheFontHas) {
+  const FontCase& c = GetParam();
+  TempFolder tmp;
+  const ProcessResult r = media({"font", c.file}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  expect_accepted_by_build(tmp / "m");
+  if (c.missing.empty())
+    EXPECT_EQ(r.out.find("no glyph"), std::string::npos) << r.out;
+  else
+    EXPECT_NE(r.out.find("no glyph for " + std::to_string((c.missing.size() + 1) / 2) + " characters: " + c.missing),
+              std::string::npos)
+        << r.out;
+  const std::string bmp = read_file(tmp / "m/font.bmp");
+  ASSERT_EQ(bmp.size(), 11958u);
+  for (int code = 32; code <= 90; ++code) {
+    int body = 0, edge = 0, border = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) {
+        const int v = strip_pixel(bmp, (code - 32) * 20 + x, y);
+        body += v == 1;
+        edge += v == 2;
+        // Letters keep clear of the cell's sides, or they run together; marks
+        // that belong to the letter before or after them stand against it.
+        const bool set_against = std::string(".,:;!?()").find(static_cast<char>(code)) != std::string::npos;
+        if (v != 0 && !set_against && (x == 0 || x == 19)) ++border;
+        EXPECT_LE(v, 2);
+      }
+    const bool lacking = code == ' ' || c.missing.find(static_cast<char>(code)) != std::string::npos;
+    EXPECT_EQ(body > 0, !lacking) << "code " << code;
+    EXPECT_EQ(edge > 0, !lacking) << "code " << code;
+    EXPECT_EQ(border, 0) << "code " << code;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromDebianPackages, Fonts,
+    ::testing::Values(FontCase{"DejaVu", DEJAVU, ""}, FontCase{"Liberation", LIBERATION, ""},
+                      FontCase{"FreeFont", FREEFONT, ""},
+                      FontCase{"OpenSymbolLacksLetters", OPENSYMBOL,
+                               "$ ' @ A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"}),
+    [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
+
+TEST(Font, AMessageUsingGlyphsTheFontLacksIsPointedOut) {
+  TempFolder tmp;
+  write_file(tmp / "story.txt", "123 + 456 = 579");
+  ASSERT_EQ(media({"message", tmp / "story.txt"}, tmp / "m").exit_status, 0);
+  ProcessResult r = media({"font", OPENSYMBOL}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(r.out.find("uses characters that"), std::string::npos) << r.out;  // digits and marks: all there
+  write_file(tmp / "story.txt", "Hello 42");
+  r = media({"message", tmp / "story.txt"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("has no glyph for: E H L O (they show as gaps)"), std::string::npos) << r.out;
+}
+
+TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnGlyphs) {
+  // The generator and the tool share one rasteriser: the same face and
+  // choices give the same cells, apart from those the generator draws by hand.
+  const std::string hand_drawn = "@AB8MW.,:;*";
+  TempFolder tmp;
+  ASSERT_EQ(media({"font", DEJAVU}, tmp / "m").exit_status, 0);
+  const std::string mine = read_file(tmp / "m/font.bmp"), committed = read_file(std::string(ASSETS_DIR) + "/font.bmp");
+  ASSERT_EQ(mine.size(), committed.size());
+  int differing_elsewhere = 0, differing_hand_drawn = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 1180; ++x) {
+      const bool differ = strip_pixel(mine, x, y) != strip_pixel(committed, x, y);
+      const bool hand = hand_drawn.find(static_cast<char>(x / 20 + 32)) != std::string::npos;
+      (hand ? differing_hand_drawn : differing_elsewhere) += differ;
+    }
+  EXPECT_EQ(differing_elsewhere, 0);
+  EXPECT_GT(differing_hand_drawn, 0);
+}
+
+TEST(Font, WeightChangesTheLetters) {
+  TempFolder tmp;
+  ASSERT_EQ(media({"font", LIBERATION, "--weight", "0"}, tmp / "light").exit_status, 0);
+  ASSERT_EQ(media({"font", LIBERATION, "--weight", "128"}, tmp / "heavy").exit_status, 0);
+  auto count = [](const std::string& bmp, int index) {
+    long n = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 1180; ++x) n += strip_pixel(bmp, x, y) == index;
+    return n;
+  };
+  const std::string light = read_file(tmp / "light/font.bmp"), heavy = read_file(tmp / "heavy/font.bmp");
+  EXPECT_GT(count(heavy, 1), count(light, 1) * 11 / 10);
+  const ProcessResult bad = media({"font", LIBERATION, "--weight", "500"}, tmp / "bad");
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_NE(bad.err.find("--weight takes 0 to 128"), std::string::npos) << bad.err;
+}
+
+TEST(Font, AFileThatIsNoFontIsRefused) {
+  TempFolder tmp;
+  const ProcessResult r = media({"font", ICON}, tmp / "m");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("TrueType .ttf or OpenType .otf"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "m/font.bmp"));
+}
+
+// ---------------------------------------------------------------- messages
+
+std::string padded(const std::string& text) {
+  std::string m = std::string(20, ' ') + text;
+  m.resize(823, ' ');
+  return m;
+}
+
+struct MessageCase {
+  const char* name;
+  std::string input;
+  std::string expected;  // the text after the 20 spaces, before the padding
+};
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+
+
+class Messages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(Messages, BecomeTheScrollTextTheBuildAccepts) {
+  TempFolder tmp;
+  write_file(tmp / "story.txt", GetParam().input);
+  const ProcessResult r = media({"message", tmp / "story.txt"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(read_file(tmp / "m/message.txt"), padded(GetParam().expected));
+  expect_accepted_by_build(tmp / "m");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Messages,
+    ::testing::Values(
+        MessageCase{"AccentsQuotesDashes", "Caf\xC3\xA9 \xE2\x80\x9Cna\xC3\xAF" "ve\xE2\x80\x9D \xE2\x80\x94 it\xE2\x80\x99s Stra\xC3\x9F" "e, \xC3\x85ngstr\xC3\xB6m\xE2\x80\xA6",
+                    "CAFE \"NAIVE\" - IT'S STRASSE, ANGSTROM..."},
+        MessageCase{"WhitespaceCollapsed", "\xEF\xBB\xBF  one\ttwo\r\n\n   three\xC2\xA0" "four  \n", "ONE TWO THREE FOUR"},
+        MessageCase{"ExactlyFull", std::string(803, 'A'), std::string(803, 'A')}),
+    [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
+
+struct MessageRefusal {
+  const char* name;
+  std::string input;
+  std::vector<std::string> says;
+};
+void PrintTo(const MessageRefusal& c, std::ostream* os) { *os << c.name; }
+
+
+class MessageRefusals : public ::testing::TestWithParam<MessageRefusal> {};
+
+TEST_P(MessageRefusals, SayWhereAndWhy) {
+  TempFolder tmp;
+  write_file(tmp / "story.txt", GetParam().input);
+  const ProcessResult r = media({"message", tmp / "story.txt"}, tmp / "m");
+  EXPECT_EQ(r.exit_status, 1);
+  for (const std::string& s : GetParam().says) EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "m/message.txt"));
+}
+
+std::string words(int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += "word" + std::to_string(i) + (i % 10 == 9 ? "\n" : " ");
+  return t;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MessageRefusals,
+    ::testing::Values(
+        MessageRefusal{"Empty", "", {"the text is empty"}},
+        MessageRefusal{"OnlySpaces", " \t\n ", {"the text is empty"}},
+        // 200 words of 5 to 7 characters and their spaces: 1,489 characters, 686 too many;
+        // the 803rd is in the 115th word, on the 12th line.
+        MessageRefusal{"TooLong", words(200), {"686 characters too long", "\"WORD114\" (line 12, column 33)"}},
+        MessageRefusal{"OneOver", std::string(804, 'B'), {"1 characters too long"}},
+        MessageRefusal{"CharactersTheFontLacks", "fine\nbut ~ and {x}", {"line 2, column 5: '~'", "line 2, column 11: '{'", "line 2, column 13: '}'"}},
+        MessageRefusal{"NotUtf8", "caf\xE9 latin-1", {"line 1, column 4: bytes that are not UTF-8"}}),
+    [](const ::testing::TestParamInfo<MessageRefusal>& info) { return std::string(info.param.name); });
+
+TEST(Message, PreviewTellsThePassAndWritesNothing) {
+  TempFolder tmp;
+  write_file(tmp / "story.txt", "Hello there");
+  const ProcessResult r = media({"message", tmp / "story.txt", "--preview"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("one pass of the message takes 274.3 s"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("|                    HELLO THERE"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(tmp / "m/message.txt"));
+}
+
+// ------------------------------------------------------------------ modules
+
+TEST(Music, TrackerWrittenS3mIsDescribedAsTheIntroPlaysIt) {
+  TempFolder tmp;
+  const ProcessResult r = media({"music", TEST_MODULES "/test.s3m"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("2 enabled channels"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("then it ends"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("the rest of the first pass of the message"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Peak "), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(tmp / "m/music.s3m"), read_file(TEST_MODULES "/test.s3m"));
+  expect_accepted_by_build(tmp / "m");
+}
+
+TEST(Music, TheProjectsModuleMatchesItsKnownLength) {
+  TempFolder tmp;
+  const ProcessResult r = media({"music", std::string(ASSETS_DIR) + "/music.s3m"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  // The same song through openmpt123, an independent player: its length in seconds.
+  const ProcessResult other = run({OPENMPT123, "--info", "--subsong", "0", std::string(ASSETS_DIR) + "/music.s3m"});
+  ASSERT_EQ(other.exit_status, 0) << other.err;
+  const size_t at = (other.out + other.err).find("Duration...: ");
+  ASSERT_NE(at, std::string::npos) << other.out << other.err;
+  int minutes = 0;
+  double seconds = 0;
+  ASSERT_EQ(std::sscanf((other.out + other.err).c_str() + at + 13, "%d:%lf", &minutes, &seconds), 2);
+  const size_t played = r.out.find("Played as the intro plays it: ");
+  ASSERT_NE(played, std::string::npos) << r.out;
+  const double ours = std::atof(r.out.c_str() + played + 30);
+  EXPECT_NEAR(ours, minutes * 60 + seconds, 1.0) << r.out;
+}
+
+// A small S3M of one pattern (64 rows, speed 6, tempo 125: 7.68 s): a note
+// on row 0 and, with `jump`, the effect B00 (jump to order 0) on row 63.
+std::string tiny_s3m(bool jump) {
+  std::string m(0x70, '\0');
+  auto put16 = [&](size_t at, unsigned v) { m[at] = char(v & 255), m[at + 1] = char(v >> 8); };
+  auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
+  std::memcpy(&m[0], "LOOP TEST", 9);
+  m[0x1C] = 0x1A, m[0x1D] = 16;
+  put16(0x20, 2), put16(0x22, 1), put16(0x24, 1), put16(0x28, 0x1320), put16(0x2A, 2);
+  std::memcpy(&m[0x2C], "SCRM", 4);
+  m[0x30] = 64, m[0x31] = 6, m[0x32] = 125, m[0x33] = char(0xB0);
+  for (int ch = 0; ch < 32; ++ch) m[0x40 + ch] = char(ch == 0 ? 0 : 255);
+  m[0x60] = 0, m[0x61] = char(255);  // orders: pattern 0, end
+  put16(0x62, 0x70 / 16);            // the instrument
+  const size_t sample_at = 0xC0, length = 2000, pattern_at = sample_at + length;  // 0x890
+  put16(0x64, pattern_at / 16);
+  std::string ins(80, '\0');
+  ins[0] = 1;
+  ins[0x0E] = char(sample_at / 16);
+  m += ins;
+  put32(0x70 + 0x10, length), put32(0x70 + 0x18, length);
+  m[0x70 + 0x1C] = 64, m[0x70 + 0x1F] = 1;  // volume, looped sample
+  put32(0x70 + 0x20, 8363);
+  std::memcpy(&m[0x70 + 0x4C], "SCRS", 4);
+  for (size_t i = 0; i < length; ++i) m += char(i % 40 < 20 ? 128 + 60 : 128 - 60);
+  std::string rows = {char(0x20), char(0x40), char(1), char(0)};  // row 0: C-4, instrument 1
+  rows += std::string(62, '\0');
+  if (jump) rows += {char(0x80), char(2), char(0)};  // row 63: B00
+  rows += '\0';
+  m += char((rows.size() + 2) & 255);
+  m += char((rows.size() + 2) >> 8);
+  m += rows;
+  // Trackers pad to whole paragraphs; the loader takes the file's end
+  // right after the last row for a cut pattern.
+  m.resize((m.size() + 16) / 16 * 16, '\0');
+  return m;
+}
+
+TEST(Music, ALoopIsToldFromAnEnd) {
+  TempFolder tmp;
+  for (bool jump : {false, true}) {
+    const std::string name = jump ? "loops.s3m" : "ends.s3m";
+    write_file(tmp / name, tiny_s3m(jump));
+    const ProcessResult r = media({"music", tmp / name}, tmp / "m");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.out.find("1 enabled channels"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Played as the intro plays it: 7.7 s"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("jumps back and plays on") != std::string::npos, jump) << r.out;
+    EXPECT_EQ(r.out.find("Warning: it ends after") != std::string::npos, !jump) << r.out;
+  }
+}
+
+TEST(Music, ThirtyTwoChannelsAreRefusedHereAndByTheBuild) {
+  TempFolder tmp;
+  std::string module = read_file(std::string(ASSETS_DIR) + "/music.s3m");
+  ASSERT_GT(module.size(), 96u);
+  for (int ch = 0; ch < 32; ++ch) module[64 + ch] = static_cast<char>(ch < 16 ? ch : ch - 16 + 8);
+  write_file(tmp / "wide.s3m", module);
+  const ProcessResult r = media({"music", tmp / "wide.s3m"}, tmp / "m");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("32 channels are enabled, and the intro mixes at most 16"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "m/music.s3m"));
+  fs::create_directories(tmp / "m");
+  fs::copy_file(tmp / "wide.s3m", tmp / "m/music.s3m");
+  const ProcessResult build = build_checks(tmp / "m");
+  EXPECT_NE(build.exit_status, 0);
+  EXPECT_NE(build.err.find("found 32"), std::string::npos) << build.err;
+  EXPECT_NE(build.err.find("build/intro-media makes a file of the right form"), std::string::npos) << build.err;
+}
+
+TEST(Music, OtherFormatsAreRefusedWithHowToConvert) {
+  TempFolder tmp;
+  const ProcessResult r = media({"music", TEST_MODULES "/test.xm"}, tmp / "m");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("an XM module"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("schismtracker"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "m/music.s3m"));
+}
+
+// -------------------------------------------------------------- end to end
+
+TEST(EndToEnd, MediaFromOutsideFilesBuildIntoAnIntroThatTheCaptureToolDraws) {
+  TempFolder tmp;
+  const std::string m = tmp / "media";
+  write_file(tmp / "story.txt", "Welcome, player \xE2\x80\x94 this is our game!");
+  ASSERT_EQ(media({"picture", WALLPAPER}, m).exit_status, 0);
+  ASSERT_EQ(media({"font", LIBERATION}, m).exit_status, 0);
+  ASSERT_EQ(media({"message", tmp / "story.txt"}, m).exit_status, 0);
+  ASSERT_EQ(media({"music", TEST_MODULES "/test.s3m"}, m).exit_status, 0);
+
+  const std::string build = tmp / "build";
+  ProcessResult r = run({CMAKE_COMMAND, "-S", SOURCE_DIR, "-B", build, "-DINTRO_BUILD_TESTS=OFF",
+                         "-DINTRO_MEDIA_DIR=" + m},
+                        600);
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Media from " + m + ": music.s3m, background.bmp, font.bmp, message.txt"),
+            std::string::npos)
+      << r.out;
+  r = run({CMAKE_COMMAND, "--build", build, "--target", "intro-capture", "-j", "4"}, 900);
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  r = run({build + "/intro-capture", "--out", tmp / "shots", "--frames", "0,420"});
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+
+  // Frame 0 is the new picture as the 16-bit display shows it.
+  int w = 0, h = 0, fw = 0, fh = 0;
+  const std::vector<uint8_t> picture = bmp_rgb(m + "/background.bmp", w, h);
+  const std::vector<uint8_t> frame = png_rgb(tmp / "shots/frame-00000.png", fw, fh);
+  ASSERT_EQ(frame.size(), picture.size());
+  long off = 0;
+  for (size_t i = 0; i < frame.size(); ++i) {
+    const int bits = i % 3 == 1 ? 6 : 5;
+    const int level = picture[i] >> (8 - bits);
+    off += frame[i] != ((level << (8 - bits)) | (level >> (2 * bits - 8)));
+  }
+  EXPECT_EQ(off, 0);
+  // By frame 420 the message's letters are on it, outlined in the font's red.
+  const std::vector<uint8_t> later = png_rgb(tmp / "shots/frame-00420.png", fw, fh);
+  long red = 0;
+  for (size_t p = 0; p + 2 < later.size(); p += 3) red += later[p] == 255 && later[p + 1] == 0 && later[p + 2] == 0;
+  EXPECT_GT(red, 200);
+}
+
+}  // namespace
+
+TEST(Help, ListsTheFourCommands) {
+  const ProcessResult r = run({INTRO_MEDIA_BINARY, "--help"});
+  ASSERT_EQ(r.exit_status, 0);
+  for (const char* c : {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR"})
+    EXPECT_NE(r.out.find(c), std::string::npos) << c;
+  const ProcessResult wrong = run({INTRO_MEDIA_BINARY, "paint", "x"});
+  EXPECT_EQ(wrong.exit_status, 2);
+  EXPECT_NE(wrong.err.find("unknown command 'paint'"), std::string::npos) << wrong.err;
+}

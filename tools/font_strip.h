@@ -1,0 +1,31 @@
+// The scroller font strip (1180 x 20, 4-bit BMP, 59 cells for the codes
+// 32..90) rasterised from a TrueType or OpenType face with FreeType.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FontStripOptions {
+    // Extra sideways emboldening, 1/64 pixel (0..128); glyphs that do not
+    // fit their cell or close their counters lose some of it.
+    int weight64 = 64;
+    // The intro's own hand-drawn bodies, made beside DejaVu Sans Bold, for
+    // the glyphs whose counters or strokes that face cannot keep open in 20
+    // pixels (@, A, B, 8, M, W) and the heavy punctuation marks.
+    bool hand_drawn = false;
+};
+
+struct FontStripResult {
+    std::vector<uint8_t> bmp;   // the whole BMP file
+    std::vector<int> missing;   // codes the face has no glyph for: blank cells
+    // Codes whose counters or separate pieces could not all be kept open
+    // in 20 pixels; they are drawn all the same, as the face allows.
+    std::vector<int> reshaped;
+};
+
+// False with `err` set when the face cannot be opened or sized, or a glyph
+// cannot be drawn into its cell.
+bool render_font_strip(const std::string& font_path,
+                       const FontStripOptions& opt, FontStripResult& result,
+                       std::string& err);

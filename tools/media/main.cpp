@@ -1,0 +1,374 @@
+// intro-media: turns a maker's own picture, font, text and tune into the
+// four media files the intro is built with, in a folder of the maker's,
+// and says what it did and what to look at.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "assets/embedded.h"
+#include "files.h"
+#include "font_strip.h"
+#include "image_files.h"
+#include "image_read.h"
+#include "message.h"
+#include "music.h"
+#include "picture.h"
+#include "preview.h"
+
+namespace {
+
+const char* const USAGE =
+    "usage: intro-media COMMAND INPUT [options]\n"
+    "\n"
+    "Writes one of the intro's media files into a folder (default media/), then\n"
+    "build and run the intro with that folder:\n"
+    "    tools/run-desktop.sh -DINTRO_MEDIA_DIR=media\n"
+    "Files the folder lacks are taken from the intro's own media.\n"
+    "\n"
+    "commands:\n"
+    "  picture FILE   a PNG, JPEG or BMP of any size -> background.bmp (320 x 240,\n"
+    "                 256 colours, dithered), with a report on how the scroll band\n"
+    "                 reads over it and preview.png\n"
+    "      --fit fill     scale to cover the screen, cropping the overhang (default)\n"
+    "      --fit fit      scale to fit inside it, the rest filled with the matte\n"
+    "      --fit X,Y,W,H  use only this part of the picture (pixels), then fill\n"
+    "      --matte RRGGBB colour behind transparent parts and fit's bars (000000)\n"
+    "      --dither D     dithering from 0 (none) to 1 (full, default)\n"
+    "  font FILE      a TrueType or OpenType font -> font.bmp (the 1180 x 20 strip\n"
+    "                 of the codes 32 to 90), font-preview.png and preview.png\n"
+    "      --weight N     extra sideways weight in 1/64 pixel, 0 to 128 (64); the\n"
+    "                     red outline is always one pixel (two leave no room)\n"
+    "  message FILE   UTF-8 text (- for standard input) -> message.txt (823\n"
+    "                 characters: 20 spaces, the text in capitals, spaces)\n"
+    "      --preview      only show the result and its timing; write nothing\n"
+    "  music FILE     an S3M module, checked and described as the intro plays it\n"
+    "                 -> music.s3m (the same bytes)\n"
+    "\n"
+    "options of every command:\n"
+    "  --out DIR      the media folder (media)\n"
+    "  --help         this text\n"
+    "\n"
+    "Exit status: 0 written, 1 refused (the message says how to fix it), 2 wrong use.\n";
+
+struct Args {
+  std::string command, input, out = "media";
+  std::vector<std::pair<std::string, std::string>> options;  // name, value
+  bool preview = false;
+};
+
+int usage_error(const std::string& what) {
+  std::fprintf(stderr, "intro-media: %s\n(intro-media --help lists the commands and options)\n", what.c_str());
+  return 2;
+}
+
+int refuse(const std::string& what) {
+  std::fprintf(stderr, "intro-media: refused: %s\n", what.c_str());
+  return 1;
+}
+
+bool takes_value(const std::string& command, const std::string& name) {
+  if (name == "--out") return true;
+  if (command == "picture") return name == "--fit" || name == "--matte" || name == "--dither";
+  if (command == "font") return name == "--weight";
+  return false;
+}
+
+// One of the folder's files when it has the length the intro needs, else the
+// intro's own; `own` tells which.
+EmbeddedBlob folder_or_own(const std::string& path, size_t length, const EmbeddedBlob& fallback,
+                           std::vector<uint8_t>& keep, bool& own) {
+  std::string ignored;
+  own = !(file_exists(path) && read_whole_file(path, keep, ignored) && keep.size() == length);
+  if (own) return fallback;
+  return EmbeddedBlob{keep.data(), keep.size()};
+}
+
+void preview_folder(const std::string& out) {
+  std::vector<uint8_t> bg, font, text;
+  bool own_bg, own_font, own_text;
+  EmbeddedAssets media = EMBEDDED_ASSETS;
+  media.background = folder_or_own(out + "/background.bmp", 77878, EMBEDDED_ASSETS.background, bg, own_bg);
+  media.font = folder_or_own(out + "/font.bmp", 11958, EMBEDDED_ASSETS.font, font, own_font);
+  media.message = folder_or_own(out + "/message.txt", MESSAGE_LENGTH, EMBEDDED_ASSETS.message, text, own_text);
+  if (!own_text)
+    for (uint8_t c : text)
+      if (c < 32 || c > 90) {
+        media.message = EMBEDDED_ASSETS.message;
+        own_text = true;
+        break;
+      }
+  const std::string path = out + "/preview.png";
+  std::string error;
+  if (!write_preview(media, path, error)) {
+    std::printf("No preview: %s\n", error.c_str());
+    return;
+  }
+  std::printf("Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
+              path.c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
+              own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
+}
+
+// Codes 33..90 whose cells in a font strip hold no pixel: the font lacked them.
+std::vector<int> empty_cells(const std::vector<uint8_t>& bmp) {
+  std::vector<int> empty;
+  if (bmp.size() != 11958) return empty;
+  for (int code = 33; code <= 90; ++code) {
+    bool ink = false;
+    for (int y = 0; y < 20 && !ink; ++y)
+      for (int x = (code - 32) * 20; x < (code - 31) * 20 && !ink; ++x) {
+        const uint8_t byte = bmp[118 + size_t(y) * 592 + size_t(x) / 2];
+        ink = (x % 2 ? byte & 15 : byte >> 4) != 0;
+      }
+    if (!ink) empty.push_back(code);
+  }
+  return empty;
+}
+
+// Warns when the folder's message uses characters its font strip leaves empty.
+void check_font_against_message(const std::string& out) {
+  std::vector<uint8_t> font, text;
+  std::string ignored;
+  if (!read_whole_file(out + "/font.bmp", font, ignored) || !read_whole_file(out + "/message.txt", text, ignored))
+    return;
+  std::string gaps;
+  for (int code : empty_cells(font))
+    if (std::find(text.begin(), text.end(), static_cast<uint8_t>(code)) != text.end())
+      gaps += std::string(gaps.empty() ? "" : " ") + static_cast<char>(code);
+  if (!gaps.empty())
+    std::printf("Warning: %s/message.txt uses characters that %s/font.bmp has no glyph for: %s (they show as "
+                "gaps): rewrite the text without them or choose a fuller font.\n",
+                out.c_str(), out.c_str(), gaps.c_str());
+}
+
+void next_steps(const std::string& out) {
+  std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n", out.c_str(),
+              out.c_str());
+}
+
+int do_picture(const Args& a) {
+  PictureOptions o;
+  for (const auto& opt : a.options) {
+    if (opt.first == "--fit" && !parse_fit(opt.second, o))
+      return usage_error("--fit takes fill, fit or X,Y,W,H, not '" + opt.second + "'");
+    if (opt.first == "--matte" && !parse_colour(opt.second, o.matte))
+      return usage_error("--matte takes a colour as RRGGBB (hexadecimal), not '" + opt.second + "'");
+    if (opt.first == "--dither") {
+      char* end = nullptr;
+      o.dither = std::strtod(opt.second.c_str(), &end);
+      if (end == opt.second.c_str() || *end != 0 || !(o.dither >= 0 && o.dither <= 1))
+        return usage_error("--dither takes a number from 0 to 1, not '" + opt.second + "'");
+    }
+  }
+  RgbaImage image;
+  std::string error;
+  if (!read_image(a.input, image, error)) return refuse(error);
+  PictureResult r;
+  if (!make_background(image, o, r, error)) return refuse(error);
+  if (!make_folder(a.out, error)) return refuse(error);
+  const std::string path = a.out + "/background.bmp";
+  if (!write_whole_file(path, r.bmp, error)) return refuse(error);
+  std::printf("Read %s: %d x %d, %s.\n", a.input.c_str(), image.width, image.height, image.form.c_str());
+  std::printf("Scaled by %s.\n", r.how.c_str());
+  std::printf("Reduced to %d colours with libimagequant (dithering %.2f, mean square error %.2f).\n",
+              r.colours_used, o.dither, r.quantisation_error);
+  std::printf("Wrote %s (320 x 240, 8 bits per pixel, 256-entry palette, %zu bytes).\n", path.c_str(), r.bmp.size());
+  if (r.band.moved_colours > 0)
+    std::printf("Moved %d very dark colours (%.1f %% of the pixels) up by a level: their darkened copy would be "
+                "black, which the letters show as holes.\n",
+                r.band.moved_colours, 100 * r.band.moved_share);
+  std::printf("The band of letters (rows %d-%d):\n", BAND_TOP, BAND_BOTTOM);
+  std::printf("  %.1f %% of its pixels differ from their darkened copy by 15 levels or more, so letter "
+              "bodies show there.\n", 100 * r.band.readable_share);
+  std::printf("  the red outline's median luminance contrast against the picture is %.2f:1; %.1f %% of the "
+              "pixels are close to red.\n", r.band.red_contrast, 100 * r.band.near_red_share);
+  if (r.band.readable_share < 0.5)
+    std::printf("Warning: the picture is dark where the letters run, so their darkened bodies hardly differ "
+                "from it: brighten rows %d-%d or choose another part (--fit X,Y,W,H).\n", BAND_TOP, BAND_BOTTOM);
+  if (r.band.near_red_share > 0.25)
+    std::printf("Warning: much of the band is close to red, where the letters' red outline disappears.\n");
+  preview_folder(a.out);
+  next_steps(a.out);
+  return 0;
+}
+
+// The strip in its own colours, each pixel drawn 2 x 2, for looking at the glyphs.
+bool write_strip_png(const std::vector<uint8_t>& bmp, const std::string& path, std::string& error) {
+  const int w = 1180, h = 20, row_bytes = 592, data = 14 + 40 + 64;
+  static const uint8_t colours[3][3] = {{0, 0, 0}, {255, 0, 255}, {255, 0, 0}};
+  RgbImage img;
+  size_image(img, 2 * w, 2 * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t byte = bmp[data + size_t(h - 1 - y) * row_bytes + x / 2];
+      const int index = (x % 2 ? byte & 15 : byte >> 4) % 3;
+      for (int d = 0; d < 4; ++d) {
+        uint8_t* p = &img.rgb[((size_t(2 * y + d / 2)) * 2 * w + 2 * x + d % 2) * 3];
+        std::memcpy(p, colours[index], 3);
+      }
+    }
+  return write_png(path, img, error);
+}
+
+std::string code_list(const std::vector<int>& codes) {
+  std::string s;
+  for (int c : codes) s += std::string(s.empty() ? "" : " ") + static_cast<char>(c);
+  return s;
+}
+
+int do_font(const Args& a) {
+  FontStripOptions o;
+  for (const auto& opt : a.options) {
+    char* end = nullptr;
+    const long v = std::strtol(opt.second.c_str(), &end, 10);
+    const bool number = end != opt.second.c_str() && *end == 0;
+    if (opt.first == "--weight") {
+      if (!number || v < 0 || v > 128) return usage_error("--weight takes 0 to 128, not '" + opt.second + "'");
+      o.weight64 = static_cast<int>(v);
+    }
+  }
+  FontStripResult r;
+  std::string error;
+  if (!file_exists(a.input)) return refuse(a.input + ": no such file");
+  if (!render_font_strip(a.input, o, r, error)) return refuse(error);
+  if (static_cast<int>(r.missing.size()) == 58)
+    return refuse(a.input + " has none of the characters A-Z, 0-9 and punctuation: choose a text font");
+  if (!make_folder(a.out, error)) return refuse(error);
+  const std::string path = a.out + "/font.bmp";
+  if (!write_whole_file(path, r.bmp, error)) return refuse(error);
+  std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n", path.c_str(),
+              o.weight64);
+  if (!r.missing.empty())
+    std::printf("Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they show "
+                "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
+                r.missing.size(), code_list(r.missing).c_str());
+  if (!r.reshaped.empty())
+    std::printf("Note: in 20 pixels these could not keep all their holes or separate pieces: %s\n",
+                code_list(r.reshaped).c_str());
+  check_font_against_message(a.out);
+  const std::string strip_png = a.out + "/font-preview.png";
+  if (write_strip_png(r.bmp, strip_png, error))
+    std::printf("Look at %s: every glyph, twice the size.\n", strip_png.c_str());
+  preview_folder(a.out);
+  next_steps(a.out);
+  return 0;
+}
+
+int do_message(const Args& a) {
+  std::string text;
+  if (a.input == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!read_whole_file(a.input, bytes, error)) return refuse(error);
+    text.assign(bytes.begin(), bytes.end());
+  }
+  MessageResult r;
+  if (!make_message(text, r)) {
+    std::string all;
+    for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
+    return refuse("the text cannot be the scroll message:" + all);
+  }
+  for (const std::string& c : r.changes) std::printf("Replaced %s\n", c.c_str());
+  const double pass = message_pass_seconds();
+  const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
+  std::printf("%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
+              "(%d characters of %d frames at %d frames/s): your text enters after %.1f s and its last "
+              "character after %.1f s.\n",
+              r.used, MESSAGE_LENGTH - LEAD_SPACES - r.used, pass, MESSAGE_LENGTH, FRAMES_PER_CHARACTER,
+              FRAMES_PER_SECOND, start, double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND);
+  if (a.preview) {
+    std::printf("The message, in lines of 60 (spaces to 823 follow):\n");
+    for (int i = 0; i < LEAD_SPACES + r.used; i += 60)
+      std::printf("  |%s|\n", r.text.substr(size_t(i), 60).c_str());
+    std::printf("(--preview: nothing written)\n");
+    return 0;
+  }
+  std::string error;
+  if (!make_folder(a.out, error)) return refuse(error);
+  const std::string path = a.out + "/message.txt";
+  if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error)) return refuse(error);
+  std::printf("Wrote %s (823 characters, no newline).\n", path.c_str());
+  check_font_against_message(a.out);
+  preview_folder(a.out);
+  next_steps(a.out);
+  return 0;
+}
+
+int do_music(const Args& a) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!read_whole_file(a.input, bytes, error)) return refuse(error);
+  MusicReport r;
+  const bool ok = check_music(bytes, r);
+  if (!ok) {
+    std::string all;
+    for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
+    return refuse("the intro cannot play this module:" + all);
+  }
+  std::printf("%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
+              a.input.c_str(), r.title.c_str(), r.enabled_channels, r.instruments, r.patterns, r.orders);
+  const double pass = message_pass_seconds();
+  if (r.loops)
+    std::printf("Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
+                "intro runs (one pass of the message: %.1f s).\n",
+                r.first_pass_seconds, pass);
+  else
+    std::printf("Played as the intro plays it: %.1f s%s (one pass of the message: %.1f s).\n",
+                r.first_pass_seconds, r.hit_limit ? " and still playing" : ", then it ends", pass);
+  std::printf("Peak %.1f dBFS, level (RMS) %.1f dBFS.\n", r.peak_dbfs, r.rms_dbfs);
+  for (const std::string& w : r.warnings) std::printf("Warning: %s\n", w.c_str());
+  if (!make_folder(a.out, error)) return refuse(error);
+  const std::string path = a.out + "/music.s3m";
+  if (!write_whole_file(path, bytes, error)) return refuse(error);
+  std::printf("Wrote %s (%zu bytes).\n", path.c_str(), bytes.size());
+  next_steps(a.out);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args a;
+  std::vector<std::string> plain;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+      if (arg == "--preview") {
+        a.preview = true;
+        continue;
+      }
+      const std::string command = plain.empty() ? "" : plain[0];
+      if (!takes_value(command, arg)) return usage_error("unknown option " + arg + (command.empty() ? "" : " for " + command));
+      if (i + 1 >= argc) return usage_error(arg + " needs a value");
+      if (arg == "--out")
+        a.out = argv[++i];
+      else
+        a.options.emplace_back(arg, argv[++i]);
+      continue;
+    }
+    plain.push_back(arg);
+  }
+  if (plain.empty()) return usage_error("no command given");
+  a.command = plain[0];
+  if (a.command != "picture" && a.command != "font" && a.command != "message" && a.command != "music")
+    return usage_error("unknown command '" + a.command + "'");
+  if (plain.size() != 2) return usage_error(a.command + " takes one input file");
+  if (a.preview && a.command != "message") return usage_error("--preview belongs to the message command");
+  a.input = plain[1];
+  while (a.out.size() > 1 && a.out.back() == '/') a.out.pop_back();
+  if (a.command == "picture") return do_picture(a);
+  if (a.command == "font") return do_font(a);
+  if (a.command == "message") return do_message(a);
+  return do_music(a);
+}

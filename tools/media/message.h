@@ -1,0 +1,20 @@
+// The message subcommand: free UTF-8 text into the scroll message, 823
+// characters of codes 32..90 that start with 20 spaces.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int LEAD_SPACES = 20;
+constexpr int FRAMES_PER_CHARACTER = 20;
+constexpr int FRAMES_PER_SECOND = 60;
+
+struct MessageResult {
+  std::string text;                   // the whole 823 characters, when accepted
+  int used = 0;                       // characters of the maker's text, after the lead
+  std::vector<std::string> problems;  // why it was refused, one line each
+  std::vector<std::string> changes;   // what was replaced, for the report
+};
+
+// False when the text cannot become a message; `problems` says why and where.
+bool make_message(const std::string& utf8, MessageResult& result);

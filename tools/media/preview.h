@@ -1,0 +1,13 @@
+// A preview of the intro with a maker's media: frames drawn by the intro's
+// own code under SDL's dummy video driver, stacked into one PNG.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "assets/embedded.h"
+
+// Frames at which the preview is taken: the band full of letters.
+extern const std::vector<long> PREVIEW_FRAMES;
+
+bool write_preview(const EmbeddedAssets& media, const std::string& png_path, std::string& error);
