@@ -250,7 +250,7 @@ fi
 # SDL's probe would open that device too. The pad driver
 # (src/handheld_sdl) takes the place of the Linux joystick driver.
 sdl_files=("$root"/src/handheld_sdl/*)
-if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 2; then
+if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 3; then
   src=$(fetch "$cache" "${SDL[@]}")
   d="$work/sdl"
   rm -rf "$d"
@@ -258,6 +258,11 @@ if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 2; then
   cp -a "$src" "$d/src"
   cp "$root/src/handheld_sdl/pad_joystick.c" "$d/src/src/joystick/linux/SDL_sysjoystick.c"
   cp "$root/src/handheld_sdl/pad_joystick.h" "$d/src/src/joystick/linux/pad_joystick.h"
+  # The handheld has no mouse: fbcon must not refuse to start without one
+  # (stock SDL does unless SDL_NOMOUSE is set, and the intro sets nothing).
+  sed -i 's|sdl_nomouse = SDL_getenv("SDL_NOMOUSE");|sdl_nomouse = "no mouse on the handheld";|' \
+    "$d/src/src/video/fbcon/SDL_fbvideo.c"
+  grep -q 'no mouse on the handheld' "$d/src/src/video/fbcon/SDL_fbvideo.c"
   (cd "$d/build" && env "${cross_env[@]}" "$d/src/configure" --host=arm-unknown-linux-gnu --prefix="$sysroot/usr" \
     --disable-shared --enable-static --disable-threads --disable-pthreads --disable-loadso --disable-cdrom \
     --disable-video-x11 --disable-dga --disable-video-dga --disable-video-directfb --disable-video-ps2gs \
@@ -269,7 +274,7 @@ if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 2; then
     make -j"$jobs" && make install) >"$out/sdl.log" 2>&1 || { tail -40 "$out/sdl.log" >&2; exit 1; }
   cp "$root/src/handheld_sdl/pad_joystick.h" "$sysroot/usr/include/SDL/pad_joystick.h"
   cp "$d/src/COPYING" "$sysroot/COPYING.SDL"
-  done_step sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 2
+  done_step sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 3
 fi
 
 # --- the intro ----------------------------------------------------------------
