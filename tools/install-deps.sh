@@ -11,8 +11,8 @@ run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev
 web_packages=(cmake make dpkg-dev emscripten)
 media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libgif-dev libimagequant-dev)
 # clang makes old-ABI code (llvm-14: its archiver and binary tools), GNU as
-# assembles the C library, the armel
-# cross packages give the C++ headers and the kernel headers.
+# assembles the C library, the armel cross packages give the C++ headers and
+# the kernel headers.
 handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
   linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static)
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
