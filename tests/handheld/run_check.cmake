@@ -86,7 +86,8 @@ elseif(MODE STREQUAL "hand-over")
     set(problem "${problem}with neither program: status ${rc}, output '${out}'\n")
   endif()
 elseif(MODE STREQUAL "strace")
-  run_program(${EMULATOR} -strace ${PROGRAM} held-quit "${WORK}")
+  # qemu answers uname with the firmware's kernel release.
+  run_program(${EMULATOR} -r 2.4.25 -strace ${PROGRAM} held-quit "${WORK}")
   expect_success("the intro run")
   # qemu writes its trace to standard error, one call a line: "PID name(...".
   file(STRINGS "${ARGS}" table REGEX "^[0-9]+ ")
