@@ -4,6 +4,7 @@
 // the two builds; the others check by themselves and exit non-zero on a fault.
 //
 //   handheld_checks frames OUT         frames around a character step and the message wrap
+//   handheld_checks codes OUT          frames that show every character code 0..255 once
 //   handheld_checks music DIR UPDATES  the module through the raw disk writer, into DIR/music.raw
 //   handheld_checks pacer              the frame grid on a stand-in clock
 //   handheld_checks hand-over GAME MENU_DIR MENU
@@ -92,6 +93,31 @@ int frames(const char* path) {
   }
   std::fclose(out);
   check(wrapped, "the message wrapped within the frames written");
+  shut_down(s);
+  return failures;
+}
+
+// A message of every byte value in turn, most of them outside the font: the
+// lookup of a code must not depend on whether char is signed.
+int codes(const char* path) {
+  static IntroState s;
+  static unsigned char message[MESSAGE_LENGTH];
+  static EmbeddedAssets assets;
+  for (int i = 0; i < MESSAGE_LENGTH; ++i) message[i] = static_cast<unsigned char>(i);
+  assets = EMBEDDED_ASSETS;
+  assets.message = {message, sizeof message};
+  if (!open_video(s)) return std::fprintf(stderr, "FAIL: no display\n"), 1;
+  s.assets = &assets;
+  FILE* out = std::fopen(path, "wb");
+  if (out == nullptr) return 1;
+  // The band shows SCROLL_COLUMNS characters: one frame every that many
+  // characters shows each of the first 256 at least once.
+  for (int shown = 0; shown < 256 + SCROLL_COLUMNS; shown += SCROLL_COLUMNS) {
+    draw_frame(s);
+    write_back_buffer(s, out);
+    for (int f = 1; f < SCROLL_COLUMNS * GLYPH_SIZE; ++f) advance_scroller(s.scroller);
+  }
+  std::fclose(out);
   shut_down(s);
   return failures;
 }
@@ -327,6 +353,7 @@ int held_quit(const char* dir) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "frames") == 0) return frames(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "codes") == 0) return codes(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "music") == 0) return music(argv[2], std::atoi(argv[3]));
   if (argc == 2 && std::strcmp(argv[1], "pacer") == 0) return pacer();
   if (argc == 5 && std::strcmp(argv[1], "hand-over") == 0) {

@@ -3,7 +3,8 @@
 #   EMULATOR  how to run PROGRAM (empty on the desktop)
 #   PROGRAM   this build's handheld_checks
 #   DESKTOP   the desktop build's handheld_checks (comparisons only)
-#   MODE      self, self-dir, compare-frames, compare-music, hand-over, strace
+#   MODE      self, self-dir, compare-frames (ARGS: frames or codes), compare-music,
+#             hand-over, strace
 #   ARGS      the mode's arguments
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 file(REMOVE_RECURSE "${WORK}")
@@ -43,9 +44,9 @@ elseif(MODE STREQUAL "self-dir")
   run_program(${EMULATOR} ${PROGRAM} ${ARGS} "${WORK}")
   expect_success("${ARGS}")
 elseif(MODE STREQUAL "compare-frames")
-  run_program(${EMULATOR} ${PROGRAM} frames "${WORK}/here.raw")
+  run_program(${EMULATOR} ${PROGRAM} ${ARGS} "${WORK}/here.raw")
   expect_success("frames on this machine")
-  run_program(${DESKTOP} frames "${WORK}/desktop.raw")
+  run_program(${DESKTOP} ${ARGS} "${WORK}/desktop.raw")
   expect_success("frames on the desktop")
   expect_same_file("${WORK}/here.raw" "${WORK}/desktop.raw" "frames")
 elseif(MODE STREQUAL "compare-music")
