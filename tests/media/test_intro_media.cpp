@@ -30,11 +30,11 @@ const std::string FREEFONT = "/usr/share/fonts/truetype/freefont/FreeSansBold.tt
 const std::string OPENSYMBOL = "/usr/share/fonts/truetype/libreoffice/opens___.ttf";  // fonts-opensymbol
 
 ProcessResult run(std::vector<std::string> argv, int timeout = 120) {
-  ProcessSpec spec;
-  spec.argv = std::move(argv);
-  spec.timeout_seconds = timeout;
-  spec.env = {{"SDL_VIDEODRIVER", "dummy"}};
-  return run_process(spec);
+  ProcessSpec launch;
+  launch.argv = std::move(argv);
+  launch.timeout_seconds = timeout;
+  launch.env = {{"SDL_VIDEODRIVER", "dummy"}};
+  return run_process(launch);
 }
 
 ProcessResult media(const std::vector<std::string>& args, const std::string& out) {
