@@ -14,7 +14,6 @@ namespace {
 
 uint32_t rgba_of[65536];  // little-endian R, G, B, A bytes of each 16-bit pixel
 uint32_t canvas_pixels[TV_WIDTH * TV_HEIGHT];
-bool whole_display_due = false;  // a new canvas: its first picture is the whole display
 
 void build_table(const SDL_PixelFormat* f) {
   for (Uint32 p = 0; p < 65536; ++p) {
@@ -51,16 +50,10 @@ SDL_Surface* open_display(int width, int height) {
   SDL_Surface* display = SDL_SetVideoMode(width, height, 16, SDL_HWSURFACE);
   if (display == nullptr || display->format->BytesPerPixel != 2) return nullptr;
   build_table(display->format);
-  whole_display_due = true;
   return display;
 }
 
 void present_rect(SDL_Surface* display, const SDL_Rect& area) {
-  if (whole_display_due) {
-    widen(display, 0, 0, display->w, display->h);
-    whole_display_due = false;
-  } else {
-    widen(display, area.x, area.y, area.w, area.h);
-  }
+  widen(display, area.x, area.y, area.w, area.h);
   intro_page_show(reinterpret_cast<const uint8_t*>(canvas_pixels), display->w, display->h);
 }
