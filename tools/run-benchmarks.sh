@@ -187,6 +187,12 @@ for i in $(seq 1 "$pacing_runs"); do
   max_rss=$(awk -v a="$max_rss" -v b="$(val max_rss_kb "$st")" 'BEGIN{print (b > a) ? b : a}')
 done
 song_seconds=$(calc "%.0f" "$music_updates * $chunk / 4 / 22100")
+# A looping song is never used up: every frame but the last fed the mixer.
+if [ "$music_updates" -ge $((frames - 1)) ]; then
+  music_note="every one of the $(group "$music_updates") updates mixed music (about $song_seconds s of the looping song in $(calc "%.1f" "$music_updates / 60") s)."
+else
+  music_note="the song was used up after $(group "$music_updates") frames (about $song_seconds s of song mixed in $(calc "%.1f" "$music_updates / 60") s); the later frames had no music work."
+fi
 
 frame_profile=$(sed -n '/^Ir  *file:function/,$p' "$out/frame.profile.txt" | sed -n '3,12p' |
   sed -e 's#/usr/lib/x86_64-linux-gnu/##' -e "s#$root/##")
@@ -373,9 +379,7 @@ cannot run late by more than a clock reading, and a whole frame's work took
 $(us "$p_prog") us here.
 
 Music driver in these runs: \`$driver\` (no sound device on this machine). It
-mixes a fixed chunk on each update, far more than a frame's worth, so here the
-song was used up after $(group "$music_updates") frames (about $song_seconds s of
-song mixed in $(calc "%.1f" "$music_updates / 60") s); the later frames had no music work.
+mixes a fixed chunk on each update, far more than a frame's worth: $music_note
 
 ## Memory
 
