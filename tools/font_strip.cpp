@@ -6,6 +6,8 @@
 
 #include "font_strip.h"
 
+#include "bmp_file.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -618,47 +620,12 @@ bool place(const Glyph& gl, int cell, Grid& strip, std::string& err) {
     return true;
 }
 
-void put16(std::vector<uint8_t>& o, unsigned v) {
-    o.push_back(uint8_t(v));
-    o.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& o, uint32_t v) {
-    put16(o, v & 0xffff);
-    put16(o, v >> 16);
-}
-
+// Palette: black, magenta (body), red (outline), then unused black.
 std::vector<uint8_t> encode_bmp(const Grid& strip) {
-    const int row_bytes = ((strip.w + 1) / 2 + 3) / 4 * 4;
-    const uint32_t image = uint32_t(row_bytes) * strip.h;
-    const uint32_t offset = 14 + 40 + 16 * 4;
-    std::vector<uint8_t> o;
-    o.push_back('B');
-    o.push_back('M');
-    put32(o, offset + image);
-    put32(o, 0);
-    put32(o, offset);
-    put32(o, 40);
-    put32(o, uint32_t(strip.w));
-    put32(o, uint32_t(strip.h));
-    put16(o, 1);
-    put16(o, 4);
-    put32(o, 0);
-    put32(o, image);
-    put32(o, 2835);
-    put32(o, 2835);
-    put32(o, 16);
-    put32(o, 0);
-    // Palette entries are B,G,R,0: black, magenta (body), red (outline),
-    // then unused black.
-    const uint32_t palette[3] = {0x000000, 0xff00ff, 0xff0000};
-    for (int i = 0; i < 16; ++i) put32(o, i < 3 ? palette[i] : 0);
-    for (int y = strip.h - 1; y >= 0; --y) {
-        std::vector<uint8_t> row(size_t(row_bytes), 0);
-        for (int x = 0; x < strip.w; ++x)
-            row[size_t(x / 2)] |= uint8_t(strip.at(x, y) << (x % 2 ? 0 : 4));
-        o.insert(o.end(), row.begin(), row.end());
-    }
-    return o;
+    std::vector<BmpColour> palette(16, BmpColour{0, 0, 0});
+    palette[1] = BmpColour{0xff, 0x00, 0xff};
+    palette[2] = BmpColour{0xff, 0x00, 0x00};
+    return encode_palette_bmp(strip.w, strip.h, 4, palette, strip.v);
 }
 
 // Sets the size (in 1/64 px) so the font's cap height, measured on 'H', is

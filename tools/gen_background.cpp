@@ -14,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bmp_file.h"
+
 namespace {
 
 constexpr int W = 320;
@@ -854,48 +856,12 @@ void paint_logo(Canvas& c, const Palette& p)
 
 // ---------------------------------------------------------------- output
 
-void put16(std::vector<uint8_t>& b, int v)
-{
-    b.push_back(uint8_t(v & 255));
-    b.push_back(uint8_t((v >> 8) & 255));
-}
-
-void put32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t((v >> (8 * i)) & 255));
-}
-
 std::vector<uint8_t> encode_bmp(const Palette& p, const std::vector<uint8_t>& idx)
 {
-    const uint32_t offset = 14 + 40 + 256 * 4;
-    const uint32_t size = offset + W * H;
-    std::vector<uint8_t> b;
-    b.reserve(size);
-    b.push_back('B');
-    b.push_back('M');
-    put32(b, size);
-    put32(b, 0);
-    put32(b, offset);
-    put32(b, 40);
-    put32(b, W);
-    put32(b, H); // positive: rows bottom-up
-    put16(b, 1);
-    put16(b, 8);
-    put32(b, 0);
-    put32(b, W * H);
-    put32(b, 2835);
-    put32(b, 2835);
-    put32(b, 256);
-    put32(b, 0);
-    for (int i = 0; i < 256; ++i) {
-        b.push_back(uint8_t(p.col[i].b));
-        b.push_back(uint8_t(p.col[i].g));
-        b.push_back(uint8_t(p.col[i].r));
-        b.push_back(0);
-    }
-    for (int y = H - 1; y >= 0; --y)
-        for (int x = 0; x < W; ++x) b.push_back(idx[y * W + x]);
-    return b;
+    std::vector<BmpColour> colours(256);
+    for (int i = 0; i < 256; ++i)
+        colours[i] = BmpColour{uint8_t(p.col[i].r), uint8_t(p.col[i].g), uint8_t(p.col[i].b)};
+    return encode_palette_bmp(W, H, 8, colours, idx);
 }
 
 // Returns the number of band pixels whose colour would vanish when dimmed.

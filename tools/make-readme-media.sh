@@ -5,12 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build >/dev/null
-cmake --build build --target intro-capture -j"$(nproc)"
+# A folder of its own, with the committed media: build/ may hold a maker's.
+cmake -S . -B build-readme -DINTRO_BUILD_TESTS=OFF -DINTRO_MEDIA_DIR= >/dev/null
+cmake --build build-readme --target intro-capture -j"$(nproc)"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build/intro-capture --out "$work" --frames 520 --gif 400-639 --gif-step 2
+build-readme/intro-capture --out "$work" --frames 520 --gif 400-639 --gif-step 2
 
 mkdir -p docs/images
 cp "$work/frame-00520.png" docs/images/intro.png

@@ -46,7 +46,7 @@ struct IntroState {
   uint8_t tv_x;
   uint8_t tv_y;
   SDL_Surface* display;
-  bool display_blanked;  // cleared by a pad press since the last frame was shown
+  bool display_blanked;  // new, or cleared by a pad press, since a frame was last shown
   SDL_Surface* back_buffer;
   Uint32 clear_pixel;
 

@@ -32,6 +32,8 @@ void setup_display(IntroState& s, TvOutMode mode) {
   s.tv_out = layout.tv_out;
   s.tv_x = layout.tv_x;
   s.tv_y = layout.tv_y;
+  // Nothing of a new display has been shown yet: its first picture is all of it.
+  s.display_blanked = true;
   s.back_buffer = SDL_CreateRGBSurface(SDL_HWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800,
                                        0x07E0, 0x001F, 0);
 }
@@ -48,18 +50,16 @@ SDL_Rect clip_to_surface(const SDL_Surface* surface, int x, int y, int w, int h)
 }
 
 void show_back_buffer(IntroState& s) {
-  const SDL_Rect whole = {0, 0, static_cast<Uint16>(s.display->w), static_cast<Uint16>(s.display->h)};
+  SDL_Rect shown = {0, 0, static_cast<Uint16>(s.display->w), static_cast<Uint16>(s.display->h)};
   if (!s.tv_out) {
     SDL_Rect at = {0, 0, 0, 0};
     SDL_UpperBlit(s.back_buffer, nullptr, s.display, &at);
-    present_rect(s.display, whole);
-    return;
+  } else {
+    blit_region(s.back_buffer, s.display, 0, 0, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
+    // Only the picture has changed, unless the whole display has; a 240-line
+    // TV display cuts off the picture's bottom rows once tv_y is above 0.
+    if (!s.display_blanked) shown = clip_to_surface(s.display, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
   }
-  blit_region(s.back_buffer, s.display, 0, 0, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
-  // A 240-line TV display cuts off the picture's bottom rows once tv_y is
-  // above 0; after a blanking the whole display has changed.
-  const SDL_Rect shown =
-      s.display_blanked ? whole : clip_to_surface(s.display, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
   s.display_blanked = false;
   present_rect(s.display, shown);
 }

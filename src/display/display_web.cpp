@@ -7,28 +7,20 @@
 #include <cstdlib>
 
 #include "display/display.h"
+#include "display/widen_channel.h"
 #include "web/page.h"
 
 namespace {
 
 uint32_t rgba_of[65536];  // little-endian R, G, B, A bytes of each 16-bit pixel
-const SDL_PixelFormat* table_format = nullptr;
 uint32_t canvas_pixels[TV_WIDTH * TV_HEIGHT];
-int canvas_width = 0, canvas_height = 0;
-
-uint32_t channel(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss) {
-  const int bits = 8 - loss;
-  uint32_t value = ((pixel & mask) >> shift) << loss;
-  for (int have = bits; have > 0 && have < 8; have += bits) value |= value >> bits;
-  return value & 0xFF;
-}
 
 void build_table(const SDL_PixelFormat* f) {
   for (Uint32 p = 0; p < 65536; ++p) {
-    rgba_of[p] = channel(p, f->Rmask, f->Rshift, f->Rloss) | channel(p, f->Gmask, f->Gshift, f->Gloss) << 8 |
-                 channel(p, f->Bmask, f->Bshift, f->Bloss) << 16 | 0xFF000000u;
+    rgba_of[p] = uint32_t(widen_channel(p, f->Rmask, f->Rshift, f->Rloss)) |
+                 uint32_t(widen_channel(p, f->Gmask, f->Gshift, f->Gloss)) << 8 |
+                 uint32_t(widen_channel(p, f->Bmask, f->Bshift, f->Bloss)) << 16 | 0xFF000000u;
   }
-  table_format = f;
 }
 
 void widen(const SDL_Surface* display, int x, int y, int w, int h) {
@@ -56,19 +48,12 @@ bool video_driver_shows_pictures() { return true; }
 SDL_Surface* open_display(int width, int height) {
   if (width > TV_WIDTH || height > TV_HEIGHT) return nullptr;  // larger than the canvas buffer
   SDL_Surface* display = SDL_SetVideoMode(width, height, 16, SDL_HWSURFACE);
-  if (display != nullptr && display->format->BytesPerPixel != 2) return nullptr;
+  if (display == nullptr || display->format->BytesPerPixel != 2) return nullptr;
+  build_table(display->format);
   return display;
 }
 
 void present_rect(SDL_Surface* display, const SDL_Rect& area) {
-  if (table_format != display->format) build_table(display->format);
-  if (canvas_width != display->w || canvas_height != display->h) {
-    // A new canvas size: the first picture is the whole display.
-    canvas_width = display->w;
-    canvas_height = display->h;
-    widen(display, 0, 0, display->w, display->h);
-  } else {
-    widen(display, area.x, area.y, area.w, area.h);
-  }
-  intro_page_show(reinterpret_cast<const uint8_t*>(canvas_pixels), canvas_width, canvas_height);
+  widen(display, area.x, area.y, area.w, area.h);
+  intro_page_show(reinterpret_cast<const uint8_t*>(canvas_pixels), display->w, display->h);
 }

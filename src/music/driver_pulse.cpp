@@ -11,15 +11,14 @@
 #include <ctime>
 #include <new>
 
+#include "music/driver_options.h"
+
 namespace {
 
 // How long start-up may wait for the server, per step (connect, stream).
 constexpr uint64_t CONNECT_BUDGET_US = 1000000;
 // Events handled per turn of the loop in Update, so a flood cannot stall a frame.
 constexpr int MAX_EVENTS_PER_TURN = 32;
-
-constexpr int MIN_FRAGMENT_LOG2 = 7, MAX_FRAGMENT_LOG2 = 17;
-constexpr int MIN_FRAGMENT_COUNT = 2, MAX_FRAGMENT_COUNT = 255;
 
 struct Link {
   pa_mainloop* loop = nullptr;
@@ -40,34 +39,13 @@ struct DriverState {
   PulseStatus status;
 };
 
-PulseOptions options;
+DriverOptions options;
 DriverState driver;
 
 uint64_t now_us() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000u + static_cast<uint64_t>(ts.tv_nsec) / 1000u;
-}
-
-// --- options ---
-
-// A plain decimal number within [lo, hi]; anything else is rejected.
-bool parse_in_range(const char* text, size_t length, int lo, int hi, int& out) {
-  if (length == 0 || length > 6) return false;
-  int value = 0;
-  for (size_t i = 0; i < length; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  if (value < lo || value > hi) return false;
-  out = value;
-  return true;
-}
-
-void copy_text(const char* text, size_t length, char* out, size_t out_size) {
-  if (length >= out_size) return;  // a cut-off name would name something else
-  std::memcpy(out, text, length);
-  out[length] = '\0';
 }
 
 // --- the connection ---
@@ -158,9 +136,9 @@ bool open_link(Link& link, const pa_sample_spec& sample_format) {
   // at a time. Playback starts once the first fragment is in.
   pa_buffer_attr attr;
   attr.maxlength = static_cast<uint32_t>(-1);
-  attr.tlength = pulse_target_length(options);
-  attr.prebuf = pulse_request_size(options);
-  attr.minreq = pulse_request_size(options);
+  attr.tlength = driver_queue_length(options);
+  attr.prebuf = driver_request_size(options);
+  attr.minreq = driver_request_size(options);
   attr.fragsize = static_cast<uint32_t>(-1);
   // The queue length counts the server's own latency too, as a sound card's
   // fragments are all there is between the mixer and the speaker.
@@ -249,7 +227,7 @@ void feed(ULONG (*fill)(SBYTE*, ULONG)) {
 // every (re)initialisation, often "": that must not undo the options set at
 // registration.
 void pulse_command_line(const CHAR* text) {
-  if (text != nullptr && text[0] != '\0') options = parse_pulse_options(text);
+  if (text != nullptr && text[0] != '\0') options = parse_driver_options(text);
 }
 
 BOOL pulse_is_present() {
@@ -278,7 +256,7 @@ int pulse_init() {
   driver.bytes_per_second = static_cast<uint32_t>(pa_bytes_per_second(&sample_format));
   // Room for the whole queue, so that one write per frame is always enough.
   size_t capacity = granted->tlength;
-  if (capacity < pulse_target_length(options)) capacity = pulse_target_length(options);
+  if (capacity < driver_queue_length(options)) capacity = driver_queue_length(options);
   capacity -= capacity % driver.frame_bytes;
   driver.buffer = new (std::nothrow) SBYTE[capacity];
   if (driver.buffer == nullptr) {
@@ -322,51 +300,6 @@ void pulse_update() { feed(VC_WriteBytes); }
 void pulse_pause() { feed(VC_SilenceBytes); }
 
 }  // namespace
-
-PulseOptions parse_pulse_options(const char* text) {
-  PulseOptions parsed;
-  if (text == nullptr) return parsed;
-  bool seen_buffer = false, seen_count = false, seen_server = false, seen_sink = false;
-  const char* item = text;
-  for (;;) {
-    const char* end = std::strchr(item, ',');
-    if (end == nullptr) end = item + std::strlen(item);
-    const char* equals = static_cast<const char*>(std::memchr(item, '=', end - item));
-    if (equals != nullptr) {
-      const size_t key_length = equals - item;
-      const char* value = equals + 1;
-      const size_t value_length = end - value;
-      auto is = [&](const char* key) {
-        return std::strlen(key) == key_length && std::strncmp(item, key, key_length) == 0;
-      };
-      // The first mention of an option counts, as in the library's own drivers.
-      if (is("buffer") && !seen_buffer) {
-        seen_buffer = true;
-        parse_in_range(value, value_length, MIN_FRAGMENT_LOG2, MAX_FRAGMENT_LOG2,
-                       parsed.fragment_log2);
-      } else if (is("count") && !seen_count) {
-        seen_count = true;
-        parse_in_range(value, value_length, MIN_FRAGMENT_COUNT, MAX_FRAGMENT_COUNT,
-                       parsed.fragment_count);
-      } else if (is("server") && !seen_server) {
-        seen_server = true;
-        copy_text(value, value_length, parsed.server, sizeof parsed.server);
-      } else if (is("sink") && !seen_sink) {
-        seen_sink = true;
-        copy_text(value, value_length, parsed.sink, sizeof parsed.sink);
-      }
-    }
-    if (*end == '\0') break;
-    item = end + 1;
-  }
-  return parsed;
-}
-
-uint32_t pulse_request_size(const PulseOptions& o) { return 1u << o.fragment_log2; }
-
-uint32_t pulse_target_length(const PulseOptions& o) {
-  return pulse_request_size(o) * static_cast<uint32_t>(o.fragment_count);
-}
 
 PulseStatus pulse_driver_status() { return driver.status; }
 

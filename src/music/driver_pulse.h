@@ -10,24 +10,9 @@
 // Registered after OSS and before the silent driver; alias "pulseframe".
 extern MDRIVER drv_pulseframe;
 
-// The driver's options, read from the same "buffer=N,count=M" string as the
-// OSS driver's: the server keeps count fragments of 2^N bytes queued and asks
-// for more a fragment at a time. Also "server=..." and "sink=..." (empty: the
-// library's default server, the server's default sink).
-struct PulseOptions {
-  int fragment_log2 = 12;  // 7..17, as OSS allows
-  int fragment_count = 2;  // 2..255
-  char server[256] = "";
-  char sink[256] = "";
-};
-
-// Parses an option string; each value that is missing, out of range or not a
-// plain decimal number keeps its default, unknown options are ignored.
-PulseOptions parse_pulse_options(const char* options);
-
-// Bytes the server is asked to keep queued, and to request at a time.
-uint32_t pulse_target_length(const PulseOptions& options);
-uint32_t pulse_request_size(const PulseOptions& options);
+// Its options: "buffer=N,count=M" as the OSS driver's (count fragments of
+// 2^N bytes queued at the server, asked for a fragment at a time), also
+// "server=..." and "sink=..." (music/driver_options.h).
 
 // What the driver is doing, for diagnostics and the tests.
 struct PulseStatus {

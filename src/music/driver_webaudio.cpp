@@ -2,41 +2,18 @@
 // update tops the page's queue up to its length and hands the samples over.
 #include "music/driver_webaudio.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <new>
 
+#include "music/driver_options.h"
 #include "web/page.h"
 
 namespace {
 
-constexpr int DEFAULT_FRAGMENT_LOG2 = 12, MIN_FRAGMENT_LOG2 = 7, MAX_FRAGMENT_LOG2 = 17;
-constexpr int DEFAULT_FRAGMENT_COUNT = 2, MIN_FRAGMENT_COUNT = 2, MAX_FRAGMENT_COUNT = 255;
-
-int queue_bytes = (1 << DEFAULT_FRAGMENT_LOG2) * DEFAULT_FRAGMENT_COUNT;
+uint32_t queue_bytes = driver_queue_length(DriverOptions{});
 SBYTE* buffer = nullptr;
 int frame_bytes = 0;
 bool mixer_ready = false;
 bool output_open = false;
-
-// The value of `key=` in a comma-separated option string, if it is a plain
-// number within [lo, hi].
-int option_value(const char* options, const char* key, int lo, int hi, int fallback) {
-  const size_t key_length = std::strlen(key);
-  for (const char* item = options; item != nullptr && *item != '\0';) {
-    const char* end = std::strchr(item, ',');
-    if (std::strncmp(item, key, key_length) == 0 && item[key_length] == '=') {
-      const char* digits = item + key_length + 1;
-      char* stop = nullptr;
-      const long value = std::strtol(digits, &stop, 10);
-      const bool plain = stop != digits && (*stop == '\0' || *stop == ',') && digits[0] >= '0' &&
-                         digits[0] <= '9';
-      return plain && value >= lo && value <= hi ? static_cast<int>(value) : fallback;
-    }
-    item = end != nullptr ? end + 1 : nullptr;
-  }
-  return fallback;
-}
 
 void release() {
   if (mixer_ready) VC_Exit();
@@ -50,7 +27,7 @@ void release() {
 // Tops the queue up with what `fill` mixes; never more than the queue's room.
 void feed(ULONG (*fill)(SBYTE*, ULONG)) {
   if (!output_open) return;
-  const int room = queue_bytes - intro_audio_queued_frames() * frame_bytes;
+  const int room = static_cast<int>(queue_bytes) - intro_audio_queued_frames() * frame_bytes;
   if (room < frame_bytes) return;
   const ULONG mixed = fill(buffer, static_cast<ULONG>(room - room % frame_bytes));
   intro_audio_write(reinterpret_cast<const int16_t*>(buffer), static_cast<int>(mixed) / frame_bytes);
@@ -59,7 +36,7 @@ void feed(ULONG (*fill)(SBYTE*, ULONG)) {
 // As with the desktop's drivers, an empty string later must not undo the
 // options given at registration.
 void webaudio_command_line(const CHAR* text) {
-  if (text != nullptr && text[0] != '\0') queue_bytes = webaudio_queue_bytes(text);
+  if (text != nullptr && text[0] != '\0') queue_bytes = driver_queue_length(parse_driver_options(text));
 }
 
 int channels() { return (md_mode & DMODE_STEREO) ? 2 : 1; }
@@ -111,12 +88,6 @@ void webaudio_update() { feed(VC_WriteBytes); }
 void webaudio_pause() { feed(VC_SilenceBytes); }
 
 }  // namespace
-
-int webaudio_queue_bytes(const char* options) {
-  const int log2 = option_value(options, "buffer", MIN_FRAGMENT_LOG2, MAX_FRAGMENT_LOG2, DEFAULT_FRAGMENT_LOG2);
-  const int count = option_value(options, "count", MIN_FRAGMENT_COUNT, MAX_FRAGMENT_COUNT, DEFAULT_FRAGMENT_COUNT);
-  return (1 << log2) * count;
-}
 
 MDRIVER drv_webaudio = {
     nullptr,

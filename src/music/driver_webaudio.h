@@ -8,7 +8,6 @@
 // Registered before the silent driver; alias "webaudio".
 extern MDRIVER drv_webaudio;
 
-// The queue the driver keeps filled, in bytes: `count` fragments of 2^`buffer`
-// bytes from an OSS option string ("buffer=12,count=2": 8192 bytes, about
-// 93 ms of 16-bit stereo at 22100 Hz). Missing or unusable values keep those.
-int webaudio_queue_bytes(const char* oss_options);
+// Its options: "buffer=N,count=M" as the OSS driver's, the queue it keeps
+// filled being count fragments of 2^N bytes ("buffer=12,count=2": 8192 bytes,
+// about 93 ms of 16-bit stereo at 22100 Hz; music/driver_options.h).

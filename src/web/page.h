@@ -12,7 +12,8 @@ double intro_page_clock_ms();
 int intro_page_tv_mode();
 // The page address's ?stop=N: the last frame to show; -1 when absent.
 int intro_page_stop_frame();
-// `rgba` holds width x height pixels, 4 bytes each, for the canvas.
+// `rgba` holds width x height pixels, 4 bytes each, for the canvas; the page
+// shows them where they lie, so they stay there for the whole run.
 void intro_page_show(const uint8_t* rgba, int width, int height);
 // Frame `frame` (counted from 0) is on the canvas; `stopped`: it is the last.
 void intro_page_frame_shown(int frame, int stopped);

@@ -11,7 +11,7 @@ mergeInto(LibraryManager.library, {
     return Module.page.stopFrame();
   },
   intro_page_show: function (rgba, width, height) {
-    Module.page.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+    Module.page.show(HEAPU8.buffer, rgba, width, height);
   },
   intro_page_frame_shown: function (frame, stopped) {
     Module.page.frameShown(frame, stopped !== 0);

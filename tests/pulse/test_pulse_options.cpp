@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "music/driver_pulse.h"
+#include "music/driver_options.h"
 #include "music/music.h"
 
 namespace {
@@ -22,9 +22,9 @@ class FragmentOptions : public ::testing::TestWithParam<FragmentCase> {};
 
 TEST_P(FragmentOptions, SizeTheQueueAsOssFragmentsWould) {
   const FragmentCase& c = GetParam();
-  const PulseOptions parsed = parse_pulse_options(c.options);
-  EXPECT_EQ(pulse_target_length(parsed), c.target_length) << "options: " << c.options;
-  EXPECT_EQ(pulse_request_size(parsed), c.request_size) << "options: " << c.options;
+  const DriverOptions parsed = parse_driver_options(c.options);
+  EXPECT_EQ(driver_queue_length(parsed), c.target_length) << "options: " << c.options;
+  EXPECT_EQ(driver_request_size(parsed), c.request_size) << "options: " << c.options;
 }
 
 // Defaults: fragments of 2^12 bytes, two of them (8192 bytes in all).
@@ -52,33 +52,33 @@ INSTANTIATE_TEST_SUITE_P(
         FragmentCase{",,buffer=11,,count=4,", 8192, 2048}));
 
 TEST(PulseOptionsText, NullIsTheDefaults) {
-  const PulseOptions parsed = parse_pulse_options(nullptr);
-  EXPECT_EQ(pulse_target_length(parsed), 8192u);
-  EXPECT_EQ(pulse_request_size(parsed), 4096u);
+  const DriverOptions parsed = parse_driver_options(nullptr);
+  EXPECT_EQ(driver_queue_length(parsed), 8192u);
+  EXPECT_EQ(driver_request_size(parsed), 4096u);
   EXPECT_STREQ(parsed.server, "");
   EXPECT_STREQ(parsed.sink, "");
 }
 
 TEST(PulseOptionsText, ServerAndSinkAreTakenWhole) {
-  const PulseOptions parsed =
-      parse_pulse_options("buffer=12,server=unix:/tmp/pulse-x/native,count=2,sink=null");
+  const DriverOptions parsed =
+      parse_driver_options("buffer=12,server=unix:/tmp/pulse-x/native,count=2,sink=null");
   EXPECT_STREQ(parsed.server, "unix:/tmp/pulse-x/native");
   EXPECT_STREQ(parsed.sink, "null");
-  EXPECT_EQ(pulse_target_length(parsed), 8192u);
+  EXPECT_EQ(driver_queue_length(parsed), 8192u);
 
-  EXPECT_STREQ(parse_pulse_options("server=tcp:host:4713").server, "tcp:host:4713");
-  EXPECT_STREQ(parse_pulse_options("server=,sink=").server, "");
+  EXPECT_STREQ(parse_driver_options("server=tcp:host:4713").server, "tcp:host:4713");
+  EXPECT_STREQ(parse_driver_options("server=,sink=").server, "");
   // A name too long to keep would name another server: it is dropped, not cut.
   const std::string long_name = "server=unix:/" + std::string(300, 'a');
-  EXPECT_STREQ(parse_pulse_options(long_name.c_str()).server, "");
+  EXPECT_STREQ(parse_driver_options(long_name.c_str()).server, "");
 }
 
 // The intro hands the OSS option string to this driver too: it must ask the
 // server for exactly the OSS device's two 4096-byte fragments.
 TEST(PulseOptionsText, TheIntrosOssOptionsGiveTwoFragmentsOf4096) {
-  const PulseOptions parsed = parse_pulse_options(OSS_OPTIONS);
-  EXPECT_EQ(pulse_request_size(parsed), 4096u);
-  EXPECT_EQ(pulse_target_length(parsed), 8192u);
+  const DriverOptions parsed = parse_driver_options(OSS_OPTIONS);
+  EXPECT_EQ(driver_request_size(parsed), 4096u);
+  EXPECT_EQ(driver_queue_length(parsed), 8192u);
 }
 
 }  // namespace

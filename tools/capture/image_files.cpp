@@ -13,19 +13,9 @@
 #include <memory>
 
 #include "app/pacer.h"
+#include "display/widen_channel.h"
 
 namespace {
-
-// A channel of `bits` bits widened to 8 by repeating its top bits below it,
-// so that full intensity stays full (31 -> 255, 63 -> 255).
-uint8_t widen(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss) {
-  const int bits = 8 - loss;
-  if (bits <= 0) return 0;
-  const uint32_t value = (pixel & mask) >> shift;
-  uint32_t out = value << loss;
-  for (int filled = bits; filled < 8; filled += bits) out |= out >> bits;
-  return static_cast<uint8_t>(out);
-}
 
 // GIF timestamps are hundredths of a second; rounding each picture's start
 // keeps the animation on the 60 Hz grid however the steps fall.
@@ -36,9 +26,9 @@ int centiseconds(long frame) { return static_cast<int>((frame * 100 + 30) / FRAM
 bool build_pixel_table(const SDL_PixelFormat* f, PixelTable& table) {
   if (f->BytesPerPixel != 2) return false;
   for (Uint32 p = 0; p < 65536; ++p) {
-    table.rgb[p][0] = widen(p, f->Rmask, f->Rshift, f->Rloss);
-    table.rgb[p][1] = widen(p, f->Gmask, f->Gshift, f->Gloss);
-    table.rgb[p][2] = widen(p, f->Bmask, f->Bshift, f->Bloss);
+    table.rgb[p][0] = widen_channel(p, f->Rmask, f->Rshift, f->Rloss);
+    table.rgb[p][1] = widen_channel(p, f->Gmask, f->Gshift, f->Gloss);
+    table.rgb[p][2] = widen_channel(p, f->Bmask, f->Bshift, f->Bloss);
   }
   return true;
 }

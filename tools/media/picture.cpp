@@ -2,6 +2,8 @@
 // dithering, the safe-colour pass and the band report.
 #include "picture.h"
 
+#include "bmp_file.h"
+
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -133,43 +135,10 @@ bool scale(const RgbaImage& in, const PictureOptions& o, std::vector<uint8_t>& o
   return true;
 }
 
-void put16(std::vector<uint8_t>& o, unsigned v) {
-  o.push_back(uint8_t(v));
-  o.push_back(uint8_t(v >> 8));
-}
-void put32(std::vector<uint8_t>& o, uint32_t v) {
-  put16(o, v & 0xffff);
-  put16(o, v >> 16);
-}
-
-// Uncompressed, bottom-up, 40-byte info header, all 256 palette entries.
 std::vector<uint8_t> encode_bmp(const uint8_t palette[256][3], const std::vector<uint8_t>& index) {
-  const uint32_t offset = 14 + 40 + 256 * 4, image = W * H;
-  std::vector<uint8_t> o;
-  o.push_back('B');
-  o.push_back('M');
-  put32(o, offset + image);
-  put32(o, 0);
-  put32(o, offset);
-  put32(o, 40);
-  put32(o, W);
-  put32(o, H);
-  put16(o, 1);
-  put16(o, 8);
-  put32(o, 0);
-  put32(o, image);
-  put32(o, 2835);
-  put32(o, 2835);
-  put32(o, 256);
-  put32(o, 0);
-  for (int i = 0; i < 256; ++i) {
-    o.push_back(palette[i][2]);
-    o.push_back(palette[i][1]);
-    o.push_back(palette[i][0]);
-    o.push_back(0);
-  }
-  for (int y = H - 1; y >= 0; --y) o.insert(o.end(), &index[size_t(y) * W], &index[size_t(y) * W] + W);
-  return o;
+  std::vector<BmpColour> colours(256);
+  for (int i = 0; i < 256; ++i) colours[i] = BmpColour{palette[i][0], palette[i][1], palette[i][2]};
+  return encode_palette_bmp(W, H, 8, colours, index);
 }
 
 void measure_band(const std::vector<uint8_t>& rgb, BandReport& r) {
