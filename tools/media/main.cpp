@@ -275,12 +275,12 @@ int do_message(const Args& a) {
     text.assign(bytes.begin(), bytes.end());
   }
   MessageResult r;
-  if (!make_message(text, r)) {
+  if (!make_message(text, r, a.strict)) {
     std::string all;
     for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
     return refuse("the text cannot be the scroll message:" + all);
   }
-  for (const std::string& c : r.changes) std::printf("Replaced %s\n", c.c_str());
+  for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
   const double pass = message_pass_seconds();
   const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
   std::printf("%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
