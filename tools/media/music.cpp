@@ -275,7 +275,7 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   // as its row starts, so while that row plays, its position already reads
   // as the target's row 0 (posjmp 2). Such a row is the one the row before
   // would have been followed by.
-  int seen_pos = -1, seen_row = -1;  // the position and row libmikmod showed last
+  ULONG seen_time = ~ULONG(0);           // libmikmod's song time at the tick seen last
   int pos = -1, row = -1;            // the row really playing
   int next_pos = 0, next_row = 0;    // the row that follows it, unless it jumps
   bool pending_back = false;         // the row playing jumps back when it ends
@@ -287,14 +287,15 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
       if (!t.jumped_back) t.ended = true, t.end_frame = measure.frames;
       break;
     }
+    // A row starts on a tick 0; each tick is seen once (a chunk is shorter).
+    const bool new_tick = mod->sngtime != seen_time;
+    seen_time = mod->sngtime;
+    if (!new_tick || mod->vbtick != 0) continue;
     const int p = mod->sngpos, r = mod->patpos;
-    if (p == seen_pos && r == seen_row) continue;
     if (p < 0 || p >= mod->numpos) break;
-    seen_pos = p, seen_row = r;
-    if (pending_back) seen_pos = -1;
     const bool jumped_now = mod->posjmp == 2;
     const int real_pos = jumped_now ? next_pos : p, real_row = jumped_now ? next_row : r;
-    if (jumped_now) seen_pos = -1;  // the target's row 0 is a row of its own when it comes
+    if (!jumped_now && !pending_back && p == pos && r == row) continue;  // a pattern delay repeats the row
     // The row before ended with a jump back: this is the loop's first row.
     const bool back = pos >= 0 && (pending_back || (!jumped_now && (p < pos || (p == pos && r < row && row_has(
                           b, l, channels, mod->positions[pos], row, COMMAND_JUMP)))));
