@@ -740,6 +740,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "replaced B01 on channel 1 with B00"},
         LoopCase{"BreakInTheMiddleOfThePattern", Song{{0, 1}, {{}, {{20, 1, 3, 0}}}}, {"--loop"}, 7.68 + 21 * 0.12, 0,
                  0.0, "order 1 (pattern 1), row 20, the last row the song plays: replaced C00 on channel 2 with B00"},
+        // The last pattern played before: the jump goes into a copy, once with
+        // room for its pointer in the header and once with none (everything moves).
+        LoopCase{"EndsOnAPatternPlayedBefore", Song{{0, 1, 0}, TWO_PLAIN}, {"--loop", "1"}, 23.04, 1, 7.68,
+                 "order 2 now has a copy of it of its own, pattern 2"},
+        LoopCase{"EndsOnAPatternPlayedBeforeWithAFullHeader", Song{{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, TWO_PLAIN},
+                 {"--loop"}, 76.8, 0, 0.0, "order 9 now has a copy of it of its own, pattern 2"},
         // Order 1 is the first one played, and position 0 to libmikmod.
         LoopCase{"MarkersAndAnEmptyOrder", Song{{254, 0, 1, 255, 1}, TWO_PLAIN}, {"--loop", "1"}, 15.36, 0, 0.0,
                  "order 2 (pattern 1), row 63"}),
@@ -752,7 +758,8 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
     std::vector<std::string> options;
     const char* says;
   } cases[] = {
-      {Song{{0, 0}, {{}}}, {"--loop"}, "also plays earlier in the song"},
+      // Rows 60 to 63 played twice by a pattern loop (SB0, SB1).
+      {Song{{0, 1}, {{}, {{60, 0, 19, 0xB0}, {63, 0, 19, 0xB1}}}}, {"--loop"}, "a pattern loop (effect SBx) also plays"},
       {Song{{0, 1}, TWO_PLAIN}, {"--loop", "7"}, "order 7 is not one the song plays"},
   };
   for (const auto& c : cases) {

@@ -235,6 +235,7 @@ struct Trace {
   long end_frame = 0;                   // frames mixed when it ended or jumped
   std::vector<long> position_start;     // first frame of each position, -1 if never reached
   std::map<std::pair<int, int>, int> starts;  // times each (pattern, row) began
+  std::map<std::pair<int, int>, int> position_starts;  // and each (position, row)
   int volume_order = -1, volume_row = -1;     // the first Vxx played
 };
 
@@ -279,6 +280,7 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   int pos = -1, row = -1;            // the row really playing
   int next_pos = 0, next_row = 0;    // the row that follows it, unless it jumps
   bool pending_back = false;         // the row playing jumps back when it ends
+  bool looped_now = false;           // the row playing is a pattern loop's last
   long stop = limit;
   while (measure.frames < stop) {
     const long before = measure.frames;
@@ -294,10 +296,14 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     const int p = mod->sngpos, r = mod->patpos;
     if (p < 0 || p >= mod->numpos) break;
     const bool jumped_now = mod->posjmp == 2;
-    const int real_pos = jumped_now ? next_pos : p, real_row = jumped_now ? next_row : r;
-    if (!jumped_now && !pending_back && p == pos && r == row) continue;  // a pattern delay repeats the row
+    if (!jumped_now && !pending_back && !looped_now && p == pos && r == row) continue;  // a pattern delay
+    // A pattern loop (SBx) also moves the row as its row starts.
+    const bool was_looped = looped_now;
+    looped_now = !jumped_now && !was_looped && pos >= 0 && p == next_pos && r != next_row;
+    const bool moved = jumped_now || looped_now;
+    const int real_pos = moved ? next_pos : p, real_row = moved ? next_row : r;
     // The row before ended with a jump back: this is the loop's first row.
-    const bool back = pos >= 0 && (pending_back || (!jumped_now && (p < pos || (p == pos && r < row && row_has(
+    const bool back = pos >= 0 && (pending_back || (!moved && !was_looped && (p < pos || (p == pos && r < row && row_has(
                           b, l, channels, mod->positions[pos], row, COMMAND_JUMP)))));
     if (back && !t.jumped_back) {
       t.jumped_back = true;
@@ -308,12 +314,17 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
       stop = std::min(limit, measure.frames + extra);
     }
     pos = real_pos, row = real_row;
-    next_pos = jumped_now ? p : mod->posjmp == 3 ? pos + 1 : row + 1 < 64 ? pos : pos + 1;
-    next_row = jumped_now || mod->posjmp == 3 ? mod->patbrk % 64 : (row + 1) % 64;
+    if (looped_now) {
+      next_pos = p, next_row = mod->pat_repcrazy ? r : r + 1;
+    } else {
+      next_pos = jumped_now ? p : mod->posjmp == 3 ? pos + 1 : row + 1 < 64 ? pos : pos + 1;
+      next_row = jumped_now || mod->posjmp == 3 ? mod->patbrk % 64 : (row + 1) % 64;
+    }
     if (t.jumped_back || real_pos >= mod->numpos) continue;
     const int pattern = mod->positions[real_pos];
     if (t.position_start[size_t(real_pos)] < 0) t.position_start[size_t(real_pos)] = before;
     ++t.starts[{pattern, real_row}];
+    ++t.position_starts[{real_pos, real_row}];
     if (t.volume_order < 0 && row_has(b, l, channels, pattern, real_row, COMMAND_GLOBAL_VOLUME))
       t.volume_order = real_pos < int(orders.size()) ? orders[size_t(real_pos)] : -1, t.volume_row = real_row;
     t.end_position = real_pos, t.end_row = real_row;
@@ -452,27 +463,36 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   }
   r.loop_order = loop_order;
   r.loop_point_seconds = double(before.position_start[size_t(at - orders.begin())]) / MIX_FREQUENCY;
-  if (before.starts[{end_pattern, before.end_row}] > 1) {
-    r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of pattern " +
-                         std::to_string(end_pattern) + " (order " + std::to_string(r.end_order) +
-                         "), and that row also plays earlier in the song, where a jump would cut it short: in a "
-                         "tracker, give the last order a copy of that pattern, then loop it here");
+  if (before.position_starts[{before.end_position, before.end_row}] > 1) {
+    r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
+                         std::to_string(r.end_order) + ", which a pattern loop (effect SBx) also plays earlier, "
+                         "where a jump would cut it short: choose the loop in a tracker");
     return false;
   }
+  int pattern = end_pattern;
+  if (before.starts[{end_pattern, before.end_row}] > 1) {
+    // The row plays earlier in another order: the jump goes into a copy of its own.
+    if (!copy_pattern_for_order(b, l, r.end_order, pattern, error)) return r.problems.push_back(error), false;
+    if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
+    char text[300];
+    std::snprintf(text, sizeof text, "Pattern %d also plays earlier in the song: order %d now has a copy of it of its "
+                  "own, pattern %d, at the end of the file", end_pattern, r.end_order, pattern);
+    r.changes.push_back(text);
+  }
   LoopEdit edit;
-  if (!write_loop_jump(b, l, end_pattern, before.end_row, loop_order, used_channels(b, l), edit, error))
+  if (!write_loop_jump(b, l, pattern, before.end_row, loop_order, used_channels(b, l), edit, error))
     return r.problems.push_back(error), false;
   char buf[400];
   std::snprintf(buf, sizeof buf, "Loop: order %d (pattern %d), row %d, the last row the song plays: %s", r.end_order,
-                end_pattern, before.end_row, edit.what.c_str());
+                pattern, before.end_row, edit.what.c_str());
   r.changes.push_back(buf);
   if (edit.moved) {
     std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes and no longer fits where it was: moved "
-                  "from %s to %s at the end of the file (its old bytes stay, unused)", end_pattern,
+                  "from %s to %s at the end of the file (its old bytes stay, unused)", pattern,
                   edit.old_packed, edit.new_packed, hex(edit.pattern_from).c_str(), hex(edit.pattern_to).c_str());
     r.changes.push_back(buf);
   } else if (edit.new_packed != edit.old_packed) {
-    std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes, in the room it had", end_pattern,
+    std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes, in the room it had", pattern,
                   edit.old_packed, edit.new_packed);
     r.changes.push_back(buf);
   }
@@ -495,9 +515,12 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     ++same;
   r.identical_frames = long(same);
   r.identical_seconds = double(same) / MIX_FREQUENCY;
-  if (long(same) < std::min(before.end_frame, after.end_frame)) {
-    std::snprintf(buf, sizeof buf, "the song with the jump differs from the song before it at %.3f s, before the "
-                  "jump (a fault of this tool): the module is not written", double(same) / MIX_FREQUENCY);
+  const long step = ROW_CHUNK_BYTES / 4;  // the trace's resolution in frames
+  if (std::labs(after.end_frame - before.end_frame) > 2 * step || long(same) < before.end_frame - step) {
+    std::snprintf(buf, sizeof buf, "with the jump the song would end its round at %.3f s instead of %.3f s, or sound "
+                  "different from %.3f s on (a fault of this tool): the module is not written",
+                  double(after.end_frame) / MIX_FREQUENCY, double(before.end_frame) / MIX_FREQUENCY,
+                  double(same) / MIX_FREQUENCY);
     r.problems.push_back(buf);
     return false;
   }

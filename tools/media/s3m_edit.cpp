@@ -160,17 +160,23 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
 
   // A jump or break already ending the row: each becomes the jump back.
   std::vector<std::string> replaced;
+  bool already = true;
   for (const Packed& p : r.events)
     if (plays(p.event.channel) && (p.event.command == COMMAND_JUMP || p.event.command == COMMAND_BREAK)) {
       char was[32];
       std::snprintf(was, sizeof was, "%c%02X", 'A' + p.event.command - 1, p.event.info);
       replaced.push_back(std::string(was) + " on channel " + std::to_string(p.event.channel + 1));
+      already = already && p.event.command == COMMAND_JUMP && p.event.info == to_order;
       b[p.end - 2] = COMMAND_JUMP, b[p.end - 1] = info;
       edit.channel = p.event.channel;
     }
   edit.old_packed = edit.new_packed = data_end - at;
   char jump[8];
   std::snprintf(jump, sizeof jump, "B%02X", to_order);
+  if (!replaced.empty() && already) {
+    edit.what = "it already ends with " + std::string(jump) + " there, left as it is";
+    return true;
+  }
   if (!replaced.empty()) {
     edit.what = "replaced ";
     for (size_t i = 0; i < replaced.size(); ++i) edit.what += (i ? ", " : "") + replaced[i];
@@ -241,5 +247,59 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   const size_t pointer = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + pattern);
   b[pointer] = uint8_t((to / 16) & 255), b[pointer + 1] = uint8_t((to / 16) >> 8);
   edit.moved = true, edit.pattern_from = at, edit.pattern_to = to;
+  return true;
+}
+
+bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int order, int& new_pattern,
+                            std::string& error) {
+  const int pattern = l.order_list[size_t(order)];
+  std::vector<PackedRow> rows;
+  size_t data_end = 0;
+  const size_t at = l.pattern_at[size_t(pattern)];
+  if (at == 0 || !unpack(b, at, rows, data_end)) {
+    error = pattern_name(pattern) + " has no readable data to copy";
+    return false;
+  }
+  if (l.patterns >= ORDER_MARKER) {
+    error = "the module already has " + std::to_string(l.patterns) + " patterns, the most an order can name";
+    return false;
+  }
+  const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(data_end));
+  const size_t pointers_end = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns);
+  const size_t header_end = pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
+  size_t first = b.size();
+  for (size_t s : object_starts(b, l)) first = std::min(first, s);
+  if (header_end + 2 > first) {
+    // Make a paragraph of room: the objects move up by one, and so do their pointers.
+    const auto bump = [&](size_t where) {
+      const unsigned v = le16(b, where);
+      if (v) b[where] = uint8_t((v + 1) & 255), b[where + 1] = uint8_t((v + 1) >> 8);
+      return v;
+    };
+    for (int i = 0; i < l.instruments; ++i) {
+      const size_t ins = size_t(bump(0x60 + size_t(l.orders) + 2 * size_t(i))) << 4;
+      if (ins && ins + 0x10 <= b.size() && b[ins] == 1) {
+        size_t seg = (size_t(b[ins + 0x0D]) << 16) | le16(b, ins + 0x0E);
+        if (seg) ++seg;
+        b[ins + 0x0D] = uint8_t(seg >> 16), b[ins + 0x0E] = uint8_t(seg & 255), b[ins + 0x0F] = uint8_t((seg >> 8) & 255);
+      }
+    }
+    for (int p = 0; p < l.patterns; ++p) bump(0x60 + size_t(l.orders) + 2 * size_t(l.instruments + p));
+    b.insert(b.begin() + long(first), 16, 0);
+  }
+  b.insert(b.begin() + long(pointers_end), 2, 0);
+  b.erase(b.begin() + long(header_end) + 2, b.begin() + long(header_end) + 4);  // the room taken
+  const size_t to = (b.size() + 15) / 16 * 16;
+  if (to / 16 > 0xFFFF) {
+    error = "the file is too large to add a pattern to";
+    return false;
+  }
+  b.resize(to, 0);
+  b.insert(b.end(), copy.begin(), copy.end());
+  b.resize((b.size() + 15) / 16 * 16, 0);
+  b[pointers_end] = uint8_t((to / 16) & 255), b[pointers_end + 1] = uint8_t((to / 16) >> 8);
+  new_pattern = l.patterns;
+  b[0x24] = uint8_t((l.patterns + 1) & 255), b[0x25] = uint8_t((l.patterns + 1) >> 8);
+  b[0x60 + size_t(order)] = uint8_t(new_pattern);
   return true;
 }

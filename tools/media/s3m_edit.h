@@ -50,3 +50,10 @@ struct LoopEdit {
 // the end of the file. False, and `bytes` untouched, when no channel is free.
 bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int to_order,
                      const std::vector<int>& channels, LoopEdit& edit, std::string& error);
+
+// Gives order `order` a copy of its pattern, as a new last pattern, so that
+// an edit to it leaves the pattern's other orders as they are. The header's
+// pointer list grows by one; when it has no room, everything after it moves
+// up a paragraph and every pointer with it. `new_pattern` is the copy.
+bool copy_pattern_for_order(std::vector<uint8_t>& bytes, const S3mLayout& layout, int order, int& new_pattern,
+                            std::string& error);
