@@ -761,6 +761,8 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
       // Rows 60 to 63 played twice by a pattern loop (SB0, SB1).
       {Song{{0, 1}, {{}, {{60, 0, 19, 0xB0}, {63, 0, 19, 0xB1}}}}, {"--loop"}, "a pattern loop (effect SBx) also plays"},
       {Song{{0, 1}, TWO_PLAIN}, {"--loop", "7"}, "order 7 is not one the song plays"},
+      // Both channels have an effect (A06, the speed it has) on the last row.
+      {Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 1, 6}}}}, {"--loop"}, "no free place for the jump back"},
   };
   for (const auto& c : cases) {
     write_file(tmp / "song.s3m", build_s3m(c.song));
@@ -792,6 +794,15 @@ TEST(Music, VolumeChangesOnlyTheGlobalVolumeByteAndTheLevelByWhatWasAsked) {
   EXPECT_EQ(read_file(tmp / "m/music.s3m"), expected);
   const Render before = play_as_intro(original, 10, -1), after = play_as_intro(expected, 10, -1);
   EXPECT_NEAR(rms_db(after, 0, 10 * kMixRate) - rms_db(before, 0, 10 * kMixRate), -6.02, 0.1);
+}
+
+TEST(Music, ASongThatSetsItsOwnGlobalVolumeIsToldSo) {
+  TempFolder tmp;
+  write_file(tmp / "song.s3m", build_s3m(Song{{0, 1}, {{}, {{10, 1, 22, 0x30}}}}));  // V30 on order 1, row 10
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--volume", "-6"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Warning: the song sets its global volume itself (effect V, first at order 1, row 10)"),
+            std::string::npos) << r.out;
 }
 
 TEST(Music, FitLevelWithALoopGivesTheLoudestVolumeThatDoesNotClip) {

@@ -328,9 +328,17 @@ void describe_loop(const MusicEditReport& e, bool looped) {
   std::printf("Checked with libmikmod as the intro plays it: the first %ld sample frames (%.3f s, up to the jump) "
               "are the song's as before, sample for sample.\n",
               e.identical_frames, e.identical_seconds);
-  std::printf("At the loop seam the level (RMS) goes from %.1f dBFS in the second before the jump to %.1f dBFS in "
-              "the second after (%+.1f dB).\n",
-              e.seam_before_db, e.seam_after_db, e.seam_after_db - e.seam_before_db);
+  const auto level = [](double db) {
+    char buf[32];
+    if (db <= -120) return std::string("silence");
+    std::snprintf(buf, sizeof buf, "%.1f dBFS", db);
+    return std::string(buf);
+  };
+  std::printf("At the loop seam the level (RMS) goes from %s in the second before the jump to %s in the second "
+              "after", level(e.seam_before_db).c_str(), level(e.seam_after_db).c_str());
+  if (e.seam_before_db > -120 && e.seam_after_db > -120)
+    std::printf(" (%+.1f dB)", e.seam_after_db - e.seam_before_db);
+  std::printf(".\n");
 }
 
 int do_music(const Args& a) {

@@ -200,8 +200,8 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
                          "; the check stopped there");
   } else {
     std::snprintf(buf, sizeof buf, "it ends after %s and the intro does not start it again: %s To play it "
-                  "for as long as the intro runs, end its last pattern with a jump back (effect Bxx, "
-                  "xx the order to repeat from)",
+                  "for as long as the intro runs, give --loop (or --loop ORDER) and this tool writes the jump "
+                  "back (effect Bxx) on its last row; or end its last pattern with Bxx in a tracker",
                   seconds_text(r.first_pass_seconds).c_str(),
                   r.first_pass_seconds < pass
                       ? ("the rest of the first pass of the message (" + seconds_text(pass) + ") is silent.").c_str()
@@ -211,10 +211,13 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   }
   if (r.clipped_samples > 0)
     r.warnings.push_back(std::to_string(r.clipped_samples) +
-                         " samples reach full scale, so the mix clips: lower the global volume or the "
-                         "sample volumes in the tracker");
+                         " samples reach full scale, so the mix clips: give --fit-level (or --volume -DB) and "
+                         "this tool lowers the global volume; or lower the sample volumes in a tracker");
   if (r.rms_dbfs < -30)
-    r.warnings.push_back("it is quiet (level below -30 dBFS): raise the global volume in the tracker");
+    r.warnings.push_back(std::string("it is quiet (level below -30 dBFS): ") +
+                         (b[0x30] < 64 ? "give --volume +DB to raise its global volume (up to 64), or "
+                                       : "its global volume is already at the top: ") +
+                         "raise the sample volumes in a tracker");
   return true;
 }
 
@@ -542,8 +545,8 @@ bool edit_music(const std::vector<uint8_t>& bytes, const MusicEdits& e, MusicEdi
     std::string error;
     S3mLayout l;
     Trace t;
-    if (read_s3m_layout(r.bytes, l, error) && trace_song(r.bytes, -1, nullptr, t, error) && t.volume_order >= 0 &&
-        (e.volume || e.fit_level))
+    if ((e.volume || e.fit_level) && read_s3m_layout(r.bytes, l, error) &&
+        trace_song(r.bytes, -1, nullptr, t, error) && t.volume_order >= 0)
       r.warnings.push_back("the song sets its global volume itself (effect V, first at order " +
                            std::to_string(t.volume_order) + ", row " + std::to_string(t.volume_row) +
                            "): from there on its level is the song's own, which this change keeps as it was");
