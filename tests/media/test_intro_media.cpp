@@ -908,9 +908,25 @@ TEST(EndToEnd, MediaFromOutsideFilesBuildIntoAnIntroThatTheCaptureToolDraws) {
 TEST(Help, ListsTheFourCommands) {
   const ProcessResult r = run({INTRO_MEDIA_BINARY, "--help"});
   ASSERT_EQ(r.exit_status, 0);
-  for (const char* c : {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR"})
+  for (const char* c : {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR", "--loop [ORDER]",
+                        "--volume DB", "--fit-level", "--strict"})
     EXPECT_NE(r.out.find(c), std::string::npos) << c;
   const ProcessResult wrong = run({INTRO_MEDIA_BINARY, "paint", "x"});
   EXPECT_EQ(wrong.exit_status, 2);
   EXPECT_NE(wrong.err.find("unknown command 'paint'"), std::string::npos) << wrong.err;
+  // The music options belong to music, and take what they say.
+  struct {
+    std::vector<std::string> args;
+    const char* says;
+  } misuse[] = {{{"message", "x", "--loop"}, "--loop belongs to the music command"},
+                {{"music", "x", "--volume", "loud"}, "--volume takes a change in dB"},
+                {{"music", "x", "--volume", "-3", "--fit-level"}, "give one"},
+                {{"music", "x", "--strict"}, "--strict belongs to the message command"}};
+  for (const auto& m : misuse) {
+    std::vector<std::string> argv = {INTRO_MEDIA_BINARY};
+    argv.insert(argv.end(), m.args.begin(), m.args.end());
+    const ProcessResult r = run(argv);
+    EXPECT_EQ(r.exit_status, 2) << m.says;
+    EXPECT_NE(r.err.find(m.says), std::string::npos) << r.err;
+  }
 }

@@ -47,8 +47,15 @@ const char* const USAGE =
     "  message FILE   UTF-8 text (- for standard input) -> message.txt (823\n"
     "                 characters: 20 spaces, the text in capitals, spaces)\n"
     "      --preview      only show the result and its timing; write nothing\n"
+    "      --strict       refuse a text with signs the font lacks, instead of\n"
+    "                     replacing or dropping them (each change is listed)\n"
     "  music FILE     an S3M module, checked and described as the intro plays it\n"
-    "                 -> music.s3m (the same bytes)\n"
+    "                 -> music.s3m (the same bytes, unless one of these is given)\n"
+    "      --loop [ORDER] end the song with a jump back (Bxx) to ORDER (default the\n"
+    "                     first order played) on the last row it plays, so it plays\n"
+    "                     for as long as the intro runs; nothing before changes\n"
+    "      --volume DB    change the global volume by DB, for example -3\n"
+    "      --fit-level    lower the global volume until nothing clips\n"
     "\n"
     "options of every command:\n"
     "  --out DIR      the media folder (media)\n"
@@ -342,9 +349,6 @@ void describe_loop(const MusicEditReport& e, bool looped) {
 }
 
 int do_music(const Args& a) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!read_whole_file(a.input, bytes, error)) return refuse(error);
   MusicEdits edits;
   edits.loop = a.loop, edits.loop_order = a.loop_order, edits.fit_level = a.fit_level;
   for (const auto& opt : a.options)
@@ -356,6 +360,9 @@ int do_music(const Args& a) {
       edits.volume = true;
     }
   if (edits.volume && edits.fit_level) return usage_error("--volume and --fit-level both set the level: give one");
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!read_whole_file(a.input, bytes, error)) return refuse(error);
   MusicReport r;
   const bool ok = check_music(bytes, r);
   if (!ok) {
