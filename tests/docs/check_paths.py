@@ -42,6 +42,8 @@ def main():
                             "*/CMakeLists.txt", "*.py"], check=True, capture_output=True,
                            text=True).stdout.split()
     missing = []
+    # This folder's own fixtures name made-up paths.
+    files = [f for f in files if not f.startswith("tests/docs/")]
     for name in files:
         for path, line in named_paths((root / name).read_text(errors="replace")):
             if path not in OTHER_PROJECTS and not exists(root, name, path):
