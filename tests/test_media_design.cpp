@@ -85,26 +85,47 @@ class FontCells : public SdlVideo {
 
 }  // namespace
 
+namespace {
+
+// What the picture gives the letters over rows top..bottom.
+struct BandShares {
+  int light = 0;     // luma >= 45: the 65 % body differs from the picture around it
+  int contrast = 0;  // the red outline stands 1.5 : 1 off the picture
+  int strong = 0;    // ... and 3 : 1
+  int total = 0;
+};
+
+BandShares band_shares(SDL_Surface* picture, int top, int bottom) {
+  const double red = 0.2126 * linear(255);
+  BandShares b;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int r, g, bl;
+      levels(pixel_at(picture, x, y), r, g, bl);
+      b.light += 299 * r + 587 * g + 114 * bl >= 45000;
+      const double l = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(bl);
+      const double ratio = (std::max(l, red) + 0.05) / (std::min(l, red) + 0.05);
+      b.contrast += ratio >= 1.5;
+      b.strong += ratio >= 3.0;
+      ++b.total;
+    }
+  return b;
+}
+
+}  // namespace
+
 TEST_F(SdlVideo, BandRowsAreLightEnoughForTheBodyAndDarkOrBrightEnoughForTheOutline) {
   IntroState s{};
   s.assets = &EMBEDDED_ASSETS;
   prepare_background(s);
   ASSERT_NE(s.background, nullptr);
-  const double red = 0.2126 * linear(255);
-  int light = 0, contrast = 0, total = 0;
-  for (int y = 46; y <= 211; ++y)
-    for (int x = 0; x < 320; ++x) {
-      int r, g, b;
-      levels(pixel_at(s.background, x, y), r, g, b);
-      // The body is the picture at 65 %: below a luma of 45 it differs from
-      // the picture around the letter by fewer than 16 levels.
-      light += 299 * r + 587 * g + 114 * b >= 45000;
-      const double l = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-      contrast += (std::max(l, red) + 0.05) >= 1.5 * (std::min(l, red) + 0.05);
-      ++total;
-    }
-  EXPECT_GE(light, total * 75 / 100) << "pixels with luma >= 45";
-  EXPECT_GE(contrast, total * 90 / 100) << "pixels the red outline stands out against";
+  const BandShares band = band_shares(s.background, 46, 211);
+  EXPECT_GE(band.light, band.total * 75 / 100) << "pixels with luma >= 45";
+  EXPECT_GE(band.contrast, band.total * 90 / 100) << "pixels the red outline stands out against";
+  // Rows 46..192 are those the letters cross on the wave.
+  const BandShares letters = band_shares(s.background, 46, 192);
+  EXPECT_GE(letters.light, letters.total * 75 / 100) << "pixels with luma >= 45 in the letters' rows";
+  EXPECT_GE(letters.strong, letters.total / 2) << "pixels the red outline stands 3 : 1 off, in the letters' rows";
   SDL_FreeSurface(s.background);
   SDL_FreeSurface(s.dimmed_background);
 }

@@ -34,11 +34,11 @@ double luminance(int r8, int g8, int b8)
 
 }  // namespace
 
-BandFigures band_figures(const Palette& p, const std::vector<uint8_t>& idx)
+BandFigures band_figures(const Palette& p, const std::vector<uint8_t>& idx, int top, int bottom)
 {
     const double red = luminance(255, 0, 0);
-    long light = 0, contrast = 0, total = 0;
-    for (int y = BAND_TOP; y <= BAND_BOTTOM; ++y)
+    long light = 0, contrast = 0, strong = 0, total = 0;
+    for (int y = top; y <= bottom; ++y)
         for (int x = 0; x < W; ++x) {
             const Rgb& c = p.col[idx[y * W + x]];
             int r5 = c.r >> 3, g6 = c.g >> 2, b5 = c.b >> 3;
@@ -47,7 +47,8 @@ BandFigures band_figures(const Palette& p, const std::vector<uint8_t>& idx)
             double l = luminance(r8, g8, b8);
             double hi = l > red ? l : red, lo = l > red ? red : l;
             if ((hi + 0.05) >= 1.5 * (lo + 0.05)) ++contrast;
+            if ((hi + 0.05) >= 3.0 * (lo + 0.05)) ++strong;
             ++total;
         }
-    return BandFigures{double(light) / total, double(contrast) / total};
+    return BandFigures{double(light) / total, double(contrast) / total, double(strong) / total};
 }

@@ -42,10 +42,10 @@ int main(int argc, char** argv)
 
     paint_sky(canvas, pal);
     paint_stars(canvas, pal, rng);
-    paint_comet(canvas, pal, 168, 62);
+    paint_comet(canvas, pal, 112, 84);
     paint_moon(canvas, pal, 58, 66, 6);
     paint_planet(canvas, pal);
-    paint_sun(canvas, pal, SUN_X, 139, 7);
+    paint_sun(canvas, pal, SUN_X, SUN_Y, 7);
     paint_clouds(canvas, pal);
     // Far peaks leave a low pass where the sun went down; the planet sets
     // behind the big peak on the right.
@@ -77,13 +77,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    BandFigures band = band_figures(pal, idx);
+    BandFigures band = band_figures(pal, idx, BAND_TOP, BAND_BOTTOM);
+    BandFigures letters = band_figures(pal, idx, BAND_TOP, LETTER_BOTTOM);
     printf("gen_background: rows %d..%d: %.1f%% of pixels with luma >= 45, %.1f%% with outline "
-           "contrast >= 1.5\n",
-           BAND_TOP, BAND_BOTTOM, band.light_share * 100, band.contrast_share * 100);
-    if (band.light_share < MIN_LIGHT_SHARE || band.contrast_share < MIN_CONTRAST_SHARE) {
-        fprintf(stderr, "gen_background: the band rows need at least %.0f%% and %.0f%%\n",
-                MIN_LIGHT_SHARE * 100, MIN_CONTRAST_SHARE * 100);
+           "contrast >= 1.5; rows %d..%d: %.1f%% with luma >= 45, %.1f%% with contrast >= 3\n",
+           BAND_TOP, BAND_BOTTOM, band.light_share * 100, band.contrast_share * 100, BAND_TOP,
+           LETTER_BOTTOM, letters.light_share * 100, letters.strong_share * 100);
+    if (band.light_share < MIN_LIGHT_SHARE || band.contrast_share < MIN_CONTRAST_SHARE ||
+        letters.light_share < MIN_LIGHT_SHARE || letters.strong_share < MIN_STRONG_SHARE) {
+        fprintf(stderr,
+                "gen_background: the band rows need at least %.0f%% and %.0f%%, the letters' rows "
+                "%.0f%% and %.0f%%\n",
+                MIN_LIGHT_SHARE * 100, MIN_CONTRAST_SHARE * 100, MIN_LIGHT_SHARE * 100,
+                MIN_STRONG_SHARE * 100);
         return 1;
     }
 

@@ -47,7 +47,7 @@ Palette make_palette()
     // Dusk sky: night blue at the zenith (behind the logo) through violet
     // and rose to the amber glow where the sun went down.
     RAMP(p, SKY, 72, {0, {4, 4, 18}}, {140, {18, 18, 60}}, {260, {48, 44, 104}},
-         {430, {70, 52, 122}}, {600, {102, 60, 132}}, {720, {136, 66, 130}},
+         {430, {54, 44, 112}}, {620, {58, 42, 118}}, {720, {136, 66, 130}},
          {790, {236, 142, 104}}, {900, {250, 184, 122}}, {1000, {255, 232, 164}});
     RAMP(p, STAR, 8, {0, {150, 156, 210}}, {500, {210, 216, 248}}, {1000, {255, 255, 255}});
     // The gas giant is cool teal, the one cold colour against the warm dusk.
@@ -60,7 +60,7 @@ Palette make_palette()
     // Mountains: the farther, the more they take the colour of the air.
     RAMP(p, FAR, 14, {0, {72, 54, 120}}, {700, {120, 74, 148}}, {790, {214, 156, 172}},
          {1000, {244, 196, 190}});
-    RAMP(p, MID, 16, {0, {46, 40, 100}}, {450, {66, 50, 118}}, {800, {100, 64, 140}},
+    RAMP(p, MID, 16, {0, {40, 36, 96}}, {450, {52, 42, 112}}, {720, {56, 40, 120}}, {800, {100, 64, 140}},
          {870, {206, 140, 164}}, {1000, {236, 176, 180}});
     // The near ground: its darkest step still reads above the letters' body.
     RAMP(p, NEAR, 18, {0, {42, 38, 92}}, {350, {54, 44, 104}}, {650, {76, 54, 120}},

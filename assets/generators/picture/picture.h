@@ -12,7 +12,8 @@ constexpr int H = 240;
 constexpr int HORIZON = 164;   // lake surface line
 constexpr int BAND_TOP = 46;   // rows the scroller can cover
 constexpr int BAND_BOTTOM = 211;
-constexpr int SUN_X = 148;     // where the sun went down
+constexpr int LETTER_BOTTOM = 192;  // the lowest row a letter reaches on the wave
+constexpr int SUN_X = 148, SUN_Y = 139;  // the last of the sun, in the pass
 
 struct Rgb {
     int r, g, b;
@@ -112,13 +113,19 @@ void paint_logo(Canvas& c, const Palette& p);
 // Band pixels whose colour would vanish when dimmed; `first` is the first.
 int count_unsafe_band_pixels(const Palette& p, const std::vector<uint8_t>& idx, int& first);
 
-// How well the scroller's letters read over the band rows, as the intro
-// shows them in 5-6-5.
+// How well the scroller's letters read over rows top..bottom, as the intro
+// shows the picture in 5-6-5: the share of pixels light enough (luma >= 45)
+// that the 65 % body differs from the picture around it, and the shares
+// against which the red outline has a contrast ratio of at least 1.5 and 3.
 struct BandFigures {
-    double light_share, contrast_share;
+    double light_share, contrast_share, strong_share;
 };
 
 constexpr double MIN_LIGHT_SHARE = 0.75;
 constexpr double MIN_CONTRAST_SHARE = 0.90;
+// In the rows the letters actually cross, the outline stands out clearly
+// (3 : 1) on at least half of the picture: dark indigo tones that are still
+// light enough for the body, or bright highlights.
+constexpr double MIN_STRONG_SHARE = 0.50;
 
-BandFigures band_figures(const Palette& p, const std::vector<uint8_t>& idx);
+BandFigures band_figures(const Palette& p, const std::vector<uint8_t>& idx, int top, int bottom);

@@ -63,20 +63,27 @@ void paint_stars(Canvas& c, const Palette& p, Rng& g)
     }
 }
 
-// A comet sliding down towards the citadel, its tail pointing away from
-// the sunset.
+// A comet over the lake, its tail pointing straight away from the sun:
+// a fading line of `len` pixels along the head-from-sun direction, with a
+// fainter second line beside it for the tail's spread.
 void paint_comet(Canvas& c, const Palette& p, int hx, int hy)
 {
     int top = ramp_max(p, STAR);
     const int len = 34;
+    const int ax = hx - SUN_X, ay = hy - SUN_Y;
+    const int norm = int(isqrt(int64_t(ax) * ax + int64_t(ay) * ay));
+    // Unit direction away from the sun and its sideways normal, 1/1024.
+    const int ux = ax * 1024 / norm, uy = ay * 1024 / norm;
+    const int side_x = ux > 0 ? 1 : -1;  // the spread falls on the side facing the sun's column
     for (int k = 0; k < len; ++k) {
-        int x = hx - k * 3 / 2, y = hy - k * 2 / 5;
+        int x = hx + (k * ux + (k * ux >= 0 ? 512 : -512)) / 1024;
+        int y = hy + (k * uy + (k * uy >= 0 ? 512 : -512)) / 1024;
         int v = top - k * top / len;
         put(c, x, y, STAR, v);
-        if (k > 3 && k < len * 2 / 3) put(c, x + 1, y - 1, STAR, v * 2 / 3);
+        if (k > 3 && k < len * 2 / 3) put(c, x - side_x, y, STAR, v * 2 / 3);
     }
+    put(c, hx - ux * 3 / 2048, hy - uy * 3 / 2048, STAR, top * 3 / 4);
     put(c, hx + 1, hy, STAR, top * 3 / 4);
-    put(c, hx, hy + 1, STAR, top * 3 / 4);
 }
 
 void paint_moon(Canvas& c, const Palette& p, int cx, int cy, int r)
