@@ -14,6 +14,7 @@
 //                                      or no music), no pacing: for counting instructions
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
+//   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the hand-over
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -254,10 +255,13 @@ int pad(const char* dir) {
   std::snprintf(fifo_path, sizeof fifo_path, "%s/pad-fifo", dir);
   const int D = SDL_JOYBUTTONDOWN, U = SDL_JOYBUTTONUP;
 
-  // A file of words: one word per poll, each change one event, bits from 19 up ignored.
-  const uint32_t words[] = {0x001, 0x005, 0x004, 0x050, 0x200, 0x80200, 0x40000, 0};
-  const ButtonEvent want[] = {{D, 0}, {D, 2}, {U, 0}, {U, 2}, {D, 4}, {D, 6}, {U, 4},
-                              {U, 6}, {D, 9}, {U, 9}, {D, 18}, {U, 18}};
+  // A file of words: one word per poll, each change one event. Volume up,
+  // volume down and the stick press are bits 23, 22 and 27 (buttons 16, 17,
+  // 18); bits 16..21 and the others above 15 give nothing.
+  const uint32_t words[] = {0x001, 0x005, 0x004, 0x050, 0x200, 0x80200, 0x40000, 0x3f0000,
+                            0x800000, 0xc00000, 0x8000000, 0xf0000000, 0};
+  const ButtonEvent want[] = {{D, 0}, {D, 2}, {U, 0}, {U, 2}, {D, 4}, {D, 6}, {U, 4}, {U, 6}, {D, 9}, {U, 9},
+                              {D, 16}, {D, 17}, {U, 16}, {U, 17}, {D, 18}, {U, 18}};
   const int want_n = sizeof want / sizeof want[0];
   int fd = open(words_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   check(fd >= 0 && write_words(fd, words, sizeof words / sizeof words[0]), "write the words");
@@ -347,6 +351,22 @@ int held_quit(const char* dir) {
   unlink(path);
   return failures;
 }
+
+int no_pad(const char* dir) {
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/no-such-pad", dir);
+  SDL_GP2X_pad_device = path;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  static IntroState s;
+  s.assets = &EMBEDDED_ASSETS;
+  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
+  // Returns at all: the intro did not wait for a press that cannot come.
+  check_eq(run_intro(s, none), 0, "run_intro's result with no pad");
+  check_eq(s.scroller.scroll_x, 0, "no frame drawn");
+  check(s.joystick == nullptr && s.display == nullptr, "everything released");
+  return failures;
+}
 #endif
 
 }  // namespace
@@ -367,6 +387,7 @@ int main(int argc, char** argv) {
 #ifdef INTRO_HANDHELD
   if (argc == 3 && std::strcmp(argv[1], "pad") == 0) return pad(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "held-quit") == 0) return held_quit(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "no-pad") == 0) return no_pad(argv[2]);
 #endif
   std::fprintf(stderr, "usage: see the comment at the top of handheld_checks.cpp\n");
   return 2;
