@@ -11,10 +11,13 @@ cmake -S . -B build-handheld -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -
 cmake --build build-handheld -j"$(nproc)"
 # The browser page, for the web tests.
 tools/build-web.sh
-ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
+# The virtual handheld has a leg of its own, below.
+ctest --test-dir build-tests --output-on-failure -j"$(nproc)" -LE virtual-handheld
 # Once more under the sanitizers, one full run under valgrind, then for ARM.
 tools/run-sanitizer-tests.sh
 tools/run-valgrind.sh build-tests
 tools/run-arm-tests.sh
 # The handheld's static old-ABI program, its zip, and its checks under ARMv4T emulation.
 tools/run-handheld-tests.sh build-tests
+# The same program on an ARM kernel in a virtual machine: frames, sound, hand-over.
+tools/run-virtual-handheld-tests.sh build-tests
