@@ -114,7 +114,9 @@ cc="$gp2x/toolchain/gp2x-cc"
 [ -x "$cc" ] || { echo "$cc is missing: run tools/build-handheld.sh first" >&2; exit 1; }
 if needs guest "$(cat "${guest_sources[@]}" "$cc" | sha256sum)" 1; then
   for src in "${guest_sources[@]}"; do
-    "$cc" -std=c99 -O2 -Wall -Wextra -Werror "$src" -o "$out/$(basename "${src%.c}")"
+    # lld's note about blx on every link is no fault (docs/handheld.md).
+    "$cc" -std=c99 -O2 -Wall -Wextra -Werror "$src" -o "$out/$(basename "${src%.c}")" 2>"$out/guest.log" ||
+      { cat "$out/guest.log" >&2; exit 1; }
   done
   done_step guest "$(cat "${guest_sources[@]}" "$cc" | sha256sum)" 1
 fi

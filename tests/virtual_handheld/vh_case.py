@@ -160,16 +160,18 @@ def frames_on_screen(guest, args, count, problems):
 
 def levels(path, skip_seconds, seconds):
     """RMS level in dBFS and zero crossings a second of a 16-bit WAV's
-    first channel, over `seconds` after `skip_seconds`."""
+    first channel, over `seconds` from `skip_seconds` after the sound begins."""
     with wave.open(path, "rb") as w:
         rate, channels = w.getframerate(), w.getnchannels()
         if w.getsampwidth() != 2:
             return None
-        w.setpos(min(w.getnframes(), int(skip_seconds * rate)))
-        samples = array.array("h", w.readframes(int(seconds * rate)))
+        samples = array.array("h", w.readframes(w.getnframes()))
     if sys.byteorder == "big":
         samples.byteswap()
     left = samples[::channels]
+    onset = next((i for i, s in enumerate(left) if abs(s) > 64), len(left))
+    start = onset + int(skip_seconds * rate)
+    left = left[start:start + int(seconds * rate)]
     if len(left) < rate * seconds * 0.9:
         return None
     square = sum(s * s for s in left) / len(left)
@@ -207,13 +209,14 @@ def main():
         else:
             if not guest.wait_for("initialize the library", START_TIMEOUT):
                 problems.append("the intro did not start")
-            time.sleep(1.0)
+            # Past the first frames, whose band holds only the message's opening blanks.
+            time.sleep(2.0)
             if args.case in ("frames", "no_vt"):
                 frames_on_screen(guest, args, 4 if args.case == "frames" else 2, problems)
                 if "stand-in:" in guest.console():
                     problems.append("the intro ended before Select")
             if args.case == "sound":
-                time.sleep(5.0)
+                time.sleep(5.0)  # five seconds of music and more
             guest.select()
             if not guest.wait_for("vh: exit status", END_TIMEOUT):
                 problems.append("Select did not end the intro")
@@ -235,16 +238,16 @@ def main():
             reference = os.path.join(work, "reference")
             subprocess.run([args.capture, "--out", reference, "--wav", "--seconds", "8"], check=True,
                            stdout=subprocess.DEVNULL)
+            # The same four seconds of the song, counted from where each begins to sound.
             want = levels(os.path.join(reference, "music.wav"), 1.0, 4.0)
-            # The guest's sound from a second after the start-up on, when the music plays.
-            got = levels(guest.wav, 3.0, 4.0)
+            got = levels(guest.wav, 1.0, 4.0)
             print("guest sound: %s; desktop: %s (dBFS RMS, zero crossings a second)" % (got, want))
             if got is None or want is None:
                 problems.append("no sound file of 4 s")
             else:
-                if abs(got[0] - want[0]) > 3.0:
+                if abs(got[0] - want[0]) > 1.5:
                     problems.append("the sound's level is %.1f dBFS, the music's %.1f" % (got[0], want[0]))
-                if not 0.6 < got[1] / want[1] < 1.6:
+                if not 0.8 < got[1] / want[1] < 1.25:
                     problems.append("the sound is not the music: %d zero crossings a second, the music %d"
                                     % (got[1], want[1]))
     finally:
@@ -255,7 +258,10 @@ def main():
                 print("---- qemu ----\n" + open(os.path.join(work, "qemu.err")).read())
             except OSError:
                 pass
-        shutil.rmtree(work, ignore_errors=True)
+        if os.environ.get("VH_KEEP"):
+            print("kept " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
     for p in problems:
         print("FAIL: " + p)
     return 1 if problems else 0

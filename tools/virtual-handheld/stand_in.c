@@ -4,7 +4,7 @@
  * host can check the hand-over. */
 #include <dirent.h>
 #include <stdio.h>
-#include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 int main(int argc, char **argv)
@@ -25,11 +25,11 @@ int main(int argc, char **argv)
 	while ((e = readdir(fds)) != NULL) {
 		ssize_t n;
 		if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-		/* The listing's own descriptor. */
-		if (atoi(e->d_name) == dirfd(fds)) continue;
 		snprintf(link, sizeof link, "/proc/self/fd/%s", e->d_name);
 		n = readlink(link, target, sizeof target - 1);
 		target[n < 0 ? 0 : n] = '\0';
+		/* The listing's own descriptor. */
+		if (strncmp(target, "/proc/", 6) == 0) continue;
 		printf("stand-in: fd %s %s\n", e->d_name, target);
 	}
 	closedir(fds);
