@@ -427,6 +427,16 @@ int pad(const char* dir) {
   return failures;
 }
 
+// The whole intro with the pad read from `pad_path` and nothing to hand over to.
+void run_intro_with_pad(IntroState& s, const char* pad_path) {
+  SDL_GP2X_pad_device = pad_path;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  s.assets = &EMBEDDED_ASSETS;
+  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
+  check_eq(run_intro(s, none), 0, "run_intro's result with no program to hand over to");
+}
+
 int held_quit(const char* dir) {
   char path[512];
   std::snprintf(path, sizeof path, "%s/pad-held", dir);
@@ -434,13 +444,8 @@ int held_quit(const char* dir) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   check(fd >= 0 && write_words(fd, &held, 1), "write the word");
   close(fd);
-  SDL_GP2X_pad_device = path;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   static IntroState s;
-  s.assets = &EMBEDDED_ASSETS;
-  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
-  check_eq(run_intro(s, none), 0, "run_intro's result with no program to hand over to");
+  run_intro_with_pad(s, path);
   // One frame drawn: the band moved on by exactly one pixel.
   check_eq(s.scroller.scroll_x, -1, "scroller position after the intro");
   check_eq(s.scroller.text_pos, 0, "message position after the intro");
@@ -451,14 +456,9 @@ int held_quit(const char* dir) {
 int no_pad(const char* dir) {
   char path[512];
   std::snprintf(path, sizeof path, "%s/no-such-pad", dir);
-  SDL_GP2X_pad_device = path;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   static IntroState s;
-  s.assets = &EMBEDDED_ASSETS;
-  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
   // Returns at all: the intro did not wait for a press that cannot come.
-  check_eq(run_intro(s, none), 0, "run_intro's result with no pad");
+  run_intro_with_pad(s, path);
   check_eq(s.scroller.scroll_x, 0, "no frame drawn");
   check(s.joystick == nullptr && s.display == nullptr, "everything released");
   return failures;

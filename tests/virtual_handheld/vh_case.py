@@ -200,7 +200,7 @@ def main():
             if not guest.wait_for("initialize the library", START_TIMEOUT):
                 problems.append("the intro did not start")
             began = time.monotonic()
-            if not guest.wait_for("vh: exit status", END_TIMEOUT):
+            if not guest.wait_for("vh: done\n", END_TIMEOUT):
                 problems.append("the intro did not end with Select held at the start")
             print("ended %.2f s after its start-up" % (time.monotonic() - began))
             text = guest.console()
@@ -218,7 +218,7 @@ def main():
             if args.case == "sound":
                 time.sleep(5.0)  # five seconds of music and more
             guest.select()
-            if not guest.wait_for("vh: exit status", END_TIMEOUT):
+            if not guest.wait_for("vh: done\n", END_TIMEOUT):
                 problems.append("Select did not end the intro")
             text = guest.console()
             if "vh: exit status 0\n" not in text:
