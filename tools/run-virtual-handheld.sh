@@ -5,7 +5,8 @@
 # arrows are the directions, Escape is Select, which starts the stand-in game
 # (it prints what it was started as on the screen). Closing the window ends it.
 #   tools/run-virtual-handheld.sh
-# The guest's console (the program's output) is in the terminal.
+# The guest's console is the screen: the program's lines appear there once
+# it has handed over; the kernel's few messages go to the terminal as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 gp2x=$(realpath -m "${INTRO_GP2X_BUILD_DIR:-build-gp2x}")
