@@ -180,6 +180,18 @@ def levels(path, skip_seconds, seconds):
     return rms_db, crossings / (len(left) / rate)
 
 
+def sound_span(path):
+    """Seconds from the first to the last sample of a 16-bit WAV's first
+    channel that is not silence."""
+    with wave.open(path, "rb") as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        samples = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder == "big":
+        samples.byteswap()
+    loud = [i for i, s in enumerate(samples[::channels]) if abs(s) > 64]
+    return (loud[-1] - loud[0]) / rate if loud else 0.0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case")
@@ -206,6 +218,15 @@ def main():
             text = guest.console()
             check_progress_then(text, "stand-in: argc", problems)
             check_started(text, "quorvan.gam", "/mnt/sd/quorvan", problems)
+            guest.stop()
+            # One frame feeds the sound device once, and what the first feed
+            # queues in the kernel's OSS emulation is all that plays (0.23 s
+            # here); each further frame adds 1/60 s. The exact count of one
+            # frame is the qemu-user check's (handheld.held_quit).
+            span = sound_span(guest.wav)
+            print("the music sounded for %.3f s" % span)
+            if not 0.0 < span < 0.4:
+                problems.append("the music sounded for %.3f s, not one frame's worth" % span)
         else:
             if not guest.wait_for("initialize the library", START_TIMEOUT):
                 problems.append("the intro did not start")
