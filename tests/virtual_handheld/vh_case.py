@@ -33,7 +33,9 @@ class Guest:
         self.work = work
         self.log = os.path.join(work, "console.log")
         self.wav = os.path.join(work, "sound.wav")
-        self.sock = os.path.join(work, "monitor.sock")
+        # A socket's path must stay short (108 bytes), wherever the build is.
+        self.sock_dir = tempfile.mkdtemp(prefix="vh-")
+        self.sock = os.path.join(self.sock_dir, "monitor")
         guest_case = {"frames": "run", "sound": "run", "hand_over": "run", "menu": "nogame",
                       "neither": "neither", "held": "held", "no_vt": "novt"}[case]
         cmd = ["qemu-system-arm", "-M", "versatilepb", "-m", "128", "-no-reboot",
@@ -113,6 +115,8 @@ class Guest:
                 self.qemu.wait()
         if self.monitor is not None:
             self.monitor.close()
+            self.monitor = None
+        shutil.rmtree(self.sock_dir, ignore_errors=True)
 
 
 def stand_in_lines(text):
