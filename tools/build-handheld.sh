@@ -250,7 +250,7 @@ fi
 # SDL's probe would open that device too. The pad driver
 # (src/handheld_sdl) takes the place of the Linux joystick driver.
 sdl_files=("$root"/src/handheld_sdl/*)
-if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 3; then
+if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 4; then
   src=$(fetch "$cache" "${SDL[@]}")
   d="$work/sdl"
   rm -rf "$d"
@@ -263,6 +263,15 @@ if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 3; then
   sed -i 's|sdl_nomouse = SDL_getenv("SDL_NOMOUSE");|sdl_nomouse = "no mouse on the handheld";|' \
     "$d/src/src/video/fbcon/SDL_fbvideo.c"
   grep -q 'no mouse on the handheld' "$d/src/src/video/fbcon/SDL_fbvideo.c"
+  # Nor does it need a console keyboard: stock fbcon refuses video when it
+  # cannot open one (a system without virtual terminals), and the intro would
+  # skip itself. Without one it sets the mode and reads no keys.
+  perl -0pi -e 's|if \( FB_OpenKeyboard\(this\) < 0 \) \{\n\t\tFB_VideoQuit\(this\);\n\t\treturn\(-1\);\n\t\}|FB_OpenKeyboard(this); /* no console keyboard: go on without one */|' \
+    "$d/src/src/video/fbcon/SDL_fbvideo.c"
+  grep -q 'no console keyboard: go on without one' "$d/src/src/video/fbcon/SDL_fbvideo.c"
+  perl -0pi -e 's|(ioctl\(keyboard_fd, VT_LOCKSWITCH, 1\);\n\t\}\n)\treturn\(keyboard_fd\);|$1\treturn(keyboard_fd >= 0 ? keyboard_fd : 0); /* no console keyboard */|' \
+    "$d/src/src/video/fbcon/SDL_fbevents.c"
+  grep -q 'return(keyboard_fd >= 0 ? keyboard_fd : 0); /\* no console keyboard' "$d/src/src/video/fbcon/SDL_fbevents.c"
   (cd "$d/build" && env "${cross_env[@]}" "$d/src/configure" --host=arm-unknown-linux-gnu --prefix="$sysroot/usr" \
     --disable-shared --enable-static --disable-threads --disable-pthreads --disable-loadso --disable-cdrom \
     --disable-video-x11 --disable-dga --disable-video-dga --disable-video-directfb --disable-video-ps2gs \
@@ -274,7 +283,7 @@ if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 3; then
     make -j"$jobs" && make install) >"$out/sdl.log" 2>&1 || { tail -40 "$out/sdl.log" >&2; exit 1; }
   cp "$root/src/handheld_sdl/pad_joystick.h" "$sysroot/usr/include/SDL/pad_joystick.h"
   cp "$d/src/COPYING" "$sysroot/COPYING.SDL"
-  done_step sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 3
+  done_step sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 4
 fi
 
 # --- the intro ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #   tools/install-deps.sh test   building and running the whole test suite
 #   tools/install-deps.sh handheld   building the handheld's static program
 #   tools/install-deps.sh bench  the benchmarks (tools/run-benchmarks.sh)
+#   tools/install-deps.sh virtual    the virtual handheld: an ARM kernel and QEMU
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
@@ -17,10 +18,14 @@ media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libg
 handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
   linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static)
 bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
+# The kernel build (Debian's armel cross compiler and the kernel's own build
+# tools), QEMU's ARM machine and its window, and cpio for the initramfs.
+virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev cpio gzip xz-utils
+  qemu-system-arm qemu-system-gui dpkg-dev)
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
-  fonts-opensymbol "${handheld_packages[@]}")
+  fonts-opensymbol "${handheld_packages[@]}" "${virtual_packages[@]}")
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
@@ -28,8 +33,9 @@ case "${1:-}" in
   media) wanted=("${media_packages[@]}") ;;
   handheld) wanted=("${handheld_packages[@]}") ;;
   bench) wanted=("${bench_packages[@]}") ;;
+  virtual) wanted=("${virtual_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|web|media|handheld|bench|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|web|media|handheld|bench|virtual|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -39,6 +39,8 @@ bool start_up(IntroState& s) {
   // so that a button already held when the joystick opens is not lost.
   start_pad_stand_in();
   s.joystick = SDL_JoystickOpen(0);
+  // Without a pad, too, the intro could only be left by powering off: skip it.
+  if (!pad_present(s.joystick)) return false;
   setup_music(s);
   if (!prepare_pictures(s)) return false;
   start_music(s);

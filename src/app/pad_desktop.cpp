@@ -39,3 +39,6 @@ int keyboard_as_pad(const SDL_Event* event) {
 
 void start_pad_stand_in() { SDL_SetEventFilter(keyboard_as_pad); }
 void stop_pad_stand_in() { SDL_SetEventFilter(nullptr); }
+
+// The keyboard (or the page's keys) can always press button 9, gamepad or not.
+bool pad_present(SDL_Joystick*) { return true; }

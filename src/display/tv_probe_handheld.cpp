@@ -38,7 +38,16 @@ bool running_on_handheld() {
 TvOutMode probe_tv_out() {
   if (register_window == nullptr) {
     if (!running_on_handheld()) return TvOutMode::Off;
-    if (mem_fd < 0) mem_fd = open("/dev/mem", O_RDONLY | O_CLOEXEC);
+    if (mem_fd < 0) {
+      // Closed across the hand-over's exec: the game must not inherit it.
+      // The firmware's Linux 2.4 ignores O_CLOEXEC (it came with 2.6.23),
+      // so the flag is set the way every kernel honours.
+      mem_fd = open("/dev/mem", O_RDONLY);
+      if (mem_fd >= 0 && fcntl(mem_fd, F_SETFD, FD_CLOEXEC) != 0) {
+        close(mem_fd);
+        mem_fd = -1;
+      }
+    }
     if (mem_fd < 0) return TvOutMode::Off;
     void* window = mmap(nullptr, REGISTER_WINDOW_SIZE, PROT_READ, MAP_SHARED, mem_fd,
                         REGISTER_WINDOW_ADDRESS);

@@ -3,7 +3,9 @@
  * Stock SDL 1.2 has no driver for it. The handheld's build of SDL compiles
  * this file in place of the Linux joystick driver (there is no /dev/js* on
  * the handheld). Each read of the GPIO device gives one 32-bit word in the
- * machine's byte order whose bit n is button n; SDL polls joysticks on every
+ * machine's byte order; bits 0..15 are buttons 0..15, and the volume keys and
+ * the stick press sit higher, at bits 23, 22 and 27 (buttons 16, 17 and 18,
+ * as the handheld's own SDL numbers them). SDL polls joysticks on every
  * event pump, and each poll reads one word and turns every bit that changed
  * into a press or a release. A button already held when the pad is opened
  * is a change from the all-released start, so it arrives as a press at the
@@ -33,6 +35,14 @@ struct joystick_hwdata {
 };
 
 static struct joystick_hwdata pad_data;
+
+/* The word's bit for each button. */
+static const Uint8 button_bit[PAD_BUTTON_COUNT] = {
+	0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+	23, /* 16: volume up */
+	22, /* 17: volume down */
+	27, /* 18: the stick pressed */
+};
 
 int SDL_SYS_JoystickInit(void)
 {
@@ -92,12 +102,13 @@ void SDL_SYS_JoystickUpdate(SDL_Joystick *joystick)
 	int n;
 
 	if (pad == NULL || !read_word(pad, &word)) return;
-	changed = (word ^ pad->buttons) & ((1u << PAD_BUTTON_COUNT) - 1);
+	changed = word ^ pad->buttons;
 	pad->buttons = word;
 	for (n = 0; n < PAD_BUTTON_COUNT; ++n) {
-		if (changed & (1u << n)) {
+		Uint32 bit = 1u << button_bit[n];
+		if (changed & bit) {
 			SDL_PrivateJoystickButton(joystick, (Uint8)n,
-			                          (word & (1u << n)) ? SDL_PRESSED : SDL_RELEASED);
+			                          (word & bit) ? SDL_PRESSED : SDL_RELEASED);
 		}
 	}
 }

@@ -9,11 +9,16 @@
 //   handheld_checks pacer              the frame grid on a stand-in clock
 //   handheld_checks hand-over GAME MENU_DIR MENU
 //   handheld_checks tv-fallback        a framebuffer without the TV sizes
+//   handheld_checks tv-root DIR STATE  writes a stand-in root for the TV probe into DIR: a
+//                                      cpuinfo naming the ARM920T, a dev/mem holding the registers
+//   handheld_checks tv-probe STATE     the layout that setup_display gives from the probe
+//   handheld_checks hand-over-built-in the hand-over to the program's own game and menu paths
 //   handheld_checks work DIR FRAMES [silent]
 //                                      FRAMES frames of work (draw, show, mix into DIR/music.raw,
 //                                      or no music), no pacing: for counting instructions
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
+//   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the hand-over
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,6 +195,98 @@ int pacer() {
     bool reached;
   } cases[] = {{5, 0xFFFFFFF0u, true}, {0xFFFFFFF0u, 5, false}, {16666, 16666, true}, {16665, 16666, false}};
   for (const auto& c : cases) check(deadline_reached(c.now, c.deadline) == c.reached, "deadline_reached");
+
+  // Stalls: half a second is caught up on the unchanged grid (the frames
+  // after it start at once); more than a second is a clock step, and the
+  // grid is laid anew from the first reading after it, instead of 90 frames
+  // being run back to back.
+  const auto now_us = [] {
+    return static_cast<uint32_t>((stand_in_time.seconds - 100) * 1000000u + stand_in_time.microseconds - 1000);
+  };
+  stand_in_time.microseconds += 500000;
+  if (stand_in_time.microseconds >= 1000000) stand_in_time.microseconds -= 1000000, ++stand_in_time.seconds;
+  const uint32_t half_stall_end = now_us() + 1000;
+  pacer_wait(p);
+  check_eq(p.deadline_us, ends[4] + 16666, "after half a second: the next deadline on the grid");
+  check_eq(now_us(), half_stall_end, "after half a second: no wait");
+  pacer_wait(p);
+  check_eq(now_us(), half_stall_end + 1000, "the next frame does not wait either: catching up");
+  while (p.deadline_us + 16666 < now_us()) pacer_wait(p);
+  const uint32_t grid = p.deadline_us;
+  check_eq((grid - ends[0]) % 16666, 0, "caught up on the grid laid from the first frame");
+  stand_in_time.seconds += 1;
+  stand_in_time.microseconds += 500000;
+  if (stand_in_time.microseconds >= 1000000) stand_in_time.microseconds -= 1000000, ++stand_in_time.seconds;
+  pacer_wait(p);
+  const uint32_t rearmed = now_us();
+  check_eq(p.deadline_us, rearmed, "after a second and a half: the grid starts at the reading after the stall");
+  pacer_wait(p);
+  check_eq(p.deadline_us, rearmed + 16666, "the next deadline one period later");
+  check(now_us() >= rearmed + 16666 && now_us() < rearmed + 16666 + 1000, "and the next frame waits for it");
+  return failures;
+}
+
+struct TvCase {
+  const char* name;
+  uint16_t control, lines_minus_one;
+  int width, height, x, y;
+  bool tv_out;
+};
+const TvCase tv_cases[] = {
+    {"Off", 0x0000, 287, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, false},
+    {"On288", 0x0100, 287, TV_WIDTH, 288, 7, 17, true},
+    {"On240", 0x0100, 239, TV_WIDTH, 240, 7, 0, true},
+    {"OnOther", 0x0100, 479, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, false},
+};
+const TvCase* tv_case(const char* name) {
+  for (const TvCase& c : tv_cases) {
+    if (std::strcmp(c.name, name) == 0) return &c;
+  }
+  return nullptr;
+}
+
+// The registers at their physical addresses in a sparse file of 3 GiB and
+// 64 KiB, so that the probe's mapping at 0xC0000000 reads them.
+int tv_root(const char* dir, const char* state) {
+  const TvCase* c = tv_case(state);
+  if (c == nullptr) return 2;
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/proc", dir);
+  mkdir(dir, 0700);
+  mkdir(path, 0700);
+  std::snprintf(path, sizeof path, "%s/proc/cpuinfo", dir);
+  FILE* cpuinfo = std::fopen(path, "w");
+  if (cpuinfo == nullptr) return 1;
+  std::fputs("Processor\t: ARM920T rev 0 (v4l)\nHardware\t: GP2X\n", cpuinfo);
+  std::fclose(cpuinfo);
+  std::snprintf(path, sizeof path, "%s/dev", dir);
+  mkdir(path, 0700);
+  std::snprintf(path, sizeof path, "%s/dev/mem", dir);
+  const int fd = open(path, O_RDWR | O_CREAT | O_TRUNC, 0600);
+  const off_t base = static_cast<off_t>(0xC0000000u);
+  const uint16_t control = c->control, lines = c->lines_minus_one;
+  const bool ok = fd >= 0 && ftruncate(fd, base + 0x10000) == 0 &&
+                  pwrite(fd, &control, 2, base + TV_CONTROL_REGISTER) == 2 &&
+                  pwrite(fd, &lines, 2, base + TV_LINES_REGISTER) == 2;
+  if (fd >= 0) close(fd);
+  return ok ? 0 : 1;
+}
+
+int tv_probe(const char* state) {
+  const TvCase* c = tv_case(state);
+  if (c == nullptr) return 2;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  check_eq(SDL_Init(SDL_INIT_VIDEO), 0, "SDL_Init");
+  static IntroState s;
+  setup_display(s);
+  check(s.display != nullptr && s.back_buffer != nullptr, "display");
+  if (s.display == nullptr) return failures;
+  check_eq(s.display->w, c->width, "display width");
+  check_eq(s.display->h, c->height, "display height");
+  check_eq(s.tv_x, c->x, "picture x");
+  check_eq(s.tv_y, c->y, "picture y");
+  check_eq(s.tv_out, c->tv_out, "TV output");
+  SDL_Quit();
   return failures;
 }
 
@@ -254,10 +351,13 @@ int pad(const char* dir) {
   std::snprintf(fifo_path, sizeof fifo_path, "%s/pad-fifo", dir);
   const int D = SDL_JOYBUTTONDOWN, U = SDL_JOYBUTTONUP;
 
-  // A file of words: one word per poll, each change one event, bits from 19 up ignored.
-  const uint32_t words[] = {0x001, 0x005, 0x004, 0x050, 0x200, 0x80200, 0x40000, 0};
-  const ButtonEvent want[] = {{D, 0}, {D, 2}, {U, 0}, {U, 2}, {D, 4}, {D, 6}, {U, 4},
-                              {U, 6}, {D, 9}, {U, 9}, {D, 18}, {U, 18}};
+  // A file of words: one word per poll, each change one event. Volume up,
+  // volume down and the stick press are bits 23, 22 and 27 (buttons 16, 17,
+  // 18); bits 16..21 and the others above 15 give nothing.
+  const uint32_t words[] = {0x001, 0x005, 0x004, 0x050, 0x200, 0x80200, 0x40000, 0x3f0000,
+                            0x800000, 0xc00000, 0x8000000, 0xf0000000, 0};
+  const ButtonEvent want[] = {{D, 0}, {D, 2}, {U, 0}, {U, 2}, {D, 4}, {D, 6}, {U, 4}, {U, 6}, {D, 9}, {U, 9},
+                              {D, 16}, {D, 17}, {U, 16}, {U, 17}, {D, 18}, {U, 18}};
   const int want_n = sizeof want / sizeof want[0];
   int fd = open(words_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   check(fd >= 0 && write_words(fd, words, sizeof words / sizeof words[0]), "write the words");
@@ -327,6 +427,16 @@ int pad(const char* dir) {
   return failures;
 }
 
+// The whole intro with the pad read from `pad_path` and nothing to hand over to.
+void run_intro_with_pad(IntroState& s, const char* pad_path) {
+  SDL_GP2X_pad_device = pad_path;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  s.assets = &EMBEDDED_ASSETS;
+  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
+  check_eq(run_intro(s, none), 0, "run_intro's result with no program to hand over to");
+}
+
 int held_quit(const char* dir) {
   char path[512];
   std::snprintf(path, sizeof path, "%s/pad-held", dir);
@@ -334,17 +444,23 @@ int held_quit(const char* dir) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   check(fd >= 0 && write_words(fd, &held, 1), "write the word");
   close(fd);
-  SDL_GP2X_pad_device = path;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
   static IntroState s;
-  s.assets = &EMBEDDED_ASSETS;
-  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
-  check_eq(run_intro(s, none), 0, "run_intro's result with no program to hand over to");
+  run_intro_with_pad(s, path);
   // One frame drawn: the band moved on by exactly one pixel.
   check_eq(s.scroller.scroll_x, -1, "scroller position after the intro");
   check_eq(s.scroller.text_pos, 0, "message position after the intro");
   unlink(path);
+  return failures;
+}
+
+int no_pad(const char* dir) {
+  char path[512];
+  std::snprintf(path, sizeof path, "%s/no-such-pad", dir);
+  static IntroState s;
+  // Returns at all: the intro did not wait for a press that cannot come.
+  run_intro_with_pad(s, path);
+  check_eq(s.scroller.scroll_x, 0, "no frame drawn");
+  check(s.joystick == nullptr && s.display == nullptr, "everything released");
   return failures;
 }
 #endif
@@ -361,12 +477,16 @@ int main(int argc, char** argv) {
     return hand_over(t);
   }
   if (argc == 2 && std::strcmp(argv[1], "tv-fallback") == 0) return tv_fallback();
+  if (argc == 4 && std::strcmp(argv[1], "tv-root") == 0) return tv_root(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(argv[1], "tv-probe") == 0) return tv_probe(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "hand-over-built-in") == 0) return hand_over(HAND_OVER_TARGETS);
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "work") == 0) {
     return work(argv[2], std::atoi(argv[3]), argc == 4 || std::strcmp(argv[4], "silent") != 0);
   }
 #ifdef INTRO_HANDHELD
   if (argc == 3 && std::strcmp(argv[1], "pad") == 0) return pad(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "held-quit") == 0) return held_quit(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "no-pad") == 0) return no_pad(argv[2]);
 #endif
   std::fprintf(stderr, "usage: see the comment at the top of handheld_checks.cpp\n");
   return 2;

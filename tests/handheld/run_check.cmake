@@ -4,7 +4,7 @@
 #   PROGRAM   this build's handheld_checks
 #   DESKTOP   the desktop build's handheld_checks (comparisons only)
 #   MODE      self, self-dir, compare-frames (ARGS: frames or codes), compare-music,
-#             hand-over, strace
+#             hand-over, hand-over-built-in, tv-probe, strace
 #   ARGS      the mode's arguments
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
 file(REMOVE_RECURSE "${WORK}")
@@ -86,6 +86,54 @@ elseif(MODE STREQUAL "hand-over")
   if(NOT rc EQUAL 0 OR NOT out STREQUAL "" OR EXISTS "${WORK}/ran")
     set(problem "${problem}with neither program: status ${rc}, output '${out}'\n")
   endif()
+elseif(MODE STREQUAL "hand-over-built-in")
+  # The program's own /usr/gp2x, made in a private mount namespace (an
+  # overlay on /usr that vanishes with the namespace): this machine's /usr
+  # is never changed.
+  file(MAKE_DIRECTORY "${WORK}/upper/gp2x" "${WORK}/overlay-work" "${WORK}/game" "${WORK}/no-game")
+  set(recorder "#!/bin/sh\necho \"$0 $# $(pwd)\" >> \"${WORK}/ran\"\n")
+  file(WRITE "${WORK}/game/quorvan.gam" "${recorder}")
+  file(WRITE "${WORK}/upper/gp2x/gp2xmenu" "${recorder}")
+  file(CHMOD "${WORK}/game/quorvan.gam" "${WORK}/upper/gp2x/gp2xmenu" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  string(REPLACE ";" " " emulator "${EMULATOR}")
+  set(script "mount -t overlay overlay -o lowerdir=/usr,upperdir=${WORK}/upper,workdir=${WORK}/overlay-work /usr || exit 77
+cd ${WORK}/game && ${emulator} ${PROGRAM} hand-over-built-in || exit 1
+cd ${WORK}/no-game && ${emulator} ${PROGRAM} hand-over-built-in || exit 1
+rm /usr/gp2x/gp2xmenu && ${emulator} ${PROGRAM} hand-over-built-in || exit 1")
+  run_program(unshare --mount --propagation private sh -c "${script}")
+  if(rc EQUAL 77 OR err MATCHES "unshare failed")
+    message(STATUS "SKIPPED: no private mount namespace here (${err})")
+    file(REMOVE_RECURSE "${WORK}")
+    return()
+  endif()
+  expect_success("the hand-overs")
+  if(EXISTS "${WORK}/ran")
+    file(READ "${WORK}/ran" ran)
+  else()
+    set(ran "")
+  endif()
+  # The game from its folder, then the menu from /usr/gp2x, then nothing.
+  if(NOT ran STREQUAL "quorvan.gam 0 ${WORK}/game\ngp2xmenu 0 /usr/gp2x\n")
+    set(problem "${problem}the built-in hand-over ran '${ran}'\n")
+  endif()
+elseif(MODE STREQUAL "tv-probe")
+  # A stand-in root for qemu (-L): its proc/cpuinfo names the handheld's
+  # ARM920T, its dev/mem holds the display controller's two registers.
+  foreach(state Off On288 On240 OnOther)
+    run_program(${DESKTOP} tv-root "${WORK}/root-${state}" ${state})
+    expect_success("the stand-in root for ${state}")
+    run_program(${EMULATOR} -L "${WORK}/root-${state}" -strace ${PROGRAM} tv-probe ${state})
+    expect_success("the layout for ${state}")
+    # /dev/mem opened, then made close-on-exec (FD_CLOEXEC, 1) the way Linux 2.4 honours.
+    string(REGEX MATCH "open\\(\"/dev/mem\",[^)]*\\) = ([0-9]+)" opened "${err}")
+    set(fd "${CMAKE_MATCH_1}")
+    if(fd STREQUAL "")
+      set(problem "${problem}${state}: /dev/mem was not opened\n")
+    elseif(NOT err MATCHES "fcntl64\\(${fd},F_SETFD,1\\) = 0")
+      string(REGEX MATCH "fcntl[^\n]*" seen "${err}")
+      set(problem "${problem}${state}: no fcntl F_SETFD FD_CLOEXEC on /dev/mem's descriptor ${fd} (${seen})\n")
+    endif()
+  endforeach()
 elseif(MODE STREQUAL "strace")
   # qemu answers uname with the firmware's kernel release.
   run_program(${EMULATOR} -r 2.4.25 -strace ${PROGRAM} held-quit "${WORK}")

@@ -2,7 +2,8 @@
 # The desktop leg of the tests: the whole suite built into build-tests (with
 # the browser page's tests, so the page is built first), and the handheld
 # build of the same code compiled on the desktop, which must build on every
-# change even where it cannot run.
+# change even where it cannot run. The virtual handheld's cases have a leg of
+# their own (tests/virtual-handheld.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -11,4 +12,4 @@ cmake --build build-tests -j"$(nproc)"
 cmake -S . -B build-handheld -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF
 cmake --build build-handheld -j"$(nproc)"
 tools/build-web.sh
-ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
+ctest --test-dir build-tests --output-on-failure -j"$(nproc)" -LE virtual-handheld

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the desktop, sanitizer and ARM suites and the handheld's ARMv4T checks
-# (as tools/run-tests.sh builds them) REPEATS times each (default 20), stopping at the first failure, while
+# Runs the desktop, sanitizer and ARM suites, the handheld's ARMv4T checks and
+# the virtual handheld's cases (as tools/run-tests.sh builds them) REPEATS
+# times each (default 20), stopping at the first failure, while
 # one busy loop per core keeps every core occupied. A suite that passes here
 # does not flake.
 #   tools/tests/under-load.sh [REPEATS]
@@ -26,5 +27,8 @@ export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for build in build-tests build-sanitize build-arm build-gp2x/checks; do
   echo "== $build: $repeats runs with $jobs cores busy"
-  ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-fail:"$repeats"
+  ctest --test-dir "$build" --output-on-failure -j"$jobs" --repeat until-fail:"$repeats" -LE virtual-handheld
 done
+# A few virtual machines at once, as tools/tests/virtual-handheld.sh runs them.
+echo "== build-tests -L virtual-handheld: $repeats runs with $jobs cores busy"
+ctest --test-dir build-tests --output-on-failure -j"$(( jobs < 4 ? jobs : 4 ))" --repeat until-fail:"$repeats" -L virtual-handheld
