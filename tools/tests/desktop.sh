@@ -3,7 +3,7 @@
 # the browser page's tests, so the page is built first), and the handheld
 # build of the same code compiled on the desktop, which must build on every
 # change even where it cannot run. The virtual handheld's cases have a leg of
-# their own (tests/virtual-handheld.sh).
+# their own (tools/tests/virtual-handheld.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
