@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/build-web.sh
 echo "Serving build-web/ (Ctrl-C stops); open this address in a browser:"
-exec /usr/bin/python3 tools/web_server.py build-web "${1:-0}"
+exec /usr/bin/python3 tools/web/web_server.py build-web "${1:-0}"

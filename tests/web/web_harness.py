@@ -18,7 +18,7 @@ from selenium.webdriver.chromium.remote_connection import ChromiumRemoteConnecti
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tools"))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "web"))
 import web_server  # noqa: E402
 
 # Set by run() from the command line.
