@@ -42,7 +42,7 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%s:\n", argv[2]);
-        return check_module(file, nullptr) ? 0 : 1;
+        return check_module(file, nullptr, nullptr) ? 0 : 1;
     }
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUT.s3m | --measure IN.s3m\n", argv[0]);
@@ -70,6 +70,6 @@ int main(int argc, char** argv)
     }
     // Written first, so that a module out of bounds can still be listened to.
     std::printf("%s:\n", argv[1]);
-    return check_module(file, &song) ? 0 : 1;
+    return check_module(file, &song, &samples) ? 0 : 1;
 }
 

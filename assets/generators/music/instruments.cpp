@@ -247,12 +247,15 @@ Sample make_bass()
     size_t n = start + 4 * period;
     for (size_t i = 0; i < n; ++i) {
         double t = i / rate;
-        double cut = 5.5 + 10.0 * settle(t, 0.07, settle_s);
-        double env = std::min(1.0, t / 0.002) * (0.6 + 0.4 * settle(t, 0.12, settle_s));
+        double cut = 5.5 + 7.0 * settle(t, 0.07, settle_s);
+        // 8 ms at A-2, 2 ms two octaves up: struck out of silence, a faster
+        // edge clicks
+        double env = smoothstep(t / 0.008) * (0.6 + 0.4 * settle(t, 0.12, settle_s));
         double x = 0;
         for (int h = 1; h <= harmonics; ++h) {
             double r = h / cut;
-            double a = 1.0 / h / std::sqrt(1.0 + r * r * r * r);
+            // a steep slope: the saw's edge stays round, no spike each cycle
+            double a = 1.0 / h / (1.0 + r * r * r * r);
             a *= 1.0 + 1.2 * std::exp(-(h - cut) * (h - cut) / 2.0);
             if (h == 1) a *= 0.6;  // the kick carries the weight below
             x += a * std::sin(2 * kPi * h * static_cast<double>(i % period) / period);
@@ -266,15 +269,15 @@ Sample make_bass()
 
 // Pulse lead whose width sweeps slowly (PWM); the sweep repeats exactly over
 // the loop, which holds a whole number of cycles.
-Sample make_lead()
+// `harmonics` is what the highest note it plays keeps below the mixer's band.
+Sample make_lead(const char* name, int harmonics)
 {
     const int period = 96;
     const int cycles = 256;
     const size_t loop_len = static_cast<size_t>(period) * cycles;
     const double rate = period * 440.0;
-    const int harmonics = 10;
     Sample s;
-    s.name = "pwm lead";
+    s.name = name;
     s.c2spd = tuned_c2spd(period);
     size_t attack = static_cast<size_t>(0.006 * rate);
     size_t start = round_up(attack, period);
@@ -390,13 +393,17 @@ std::vector<Sample> make_instruments()
     v.push_back(make_hat("open hat", 0.42, 0.13, 0x0ba5e11u));
     v.push_back(make_crash());
     v.push_back(make_bass());
-    v.push_back(make_lead());
+    v.push_back(make_lead("pwm lead", 10));  // up to C#6: the tenth harmonic below 11 kHz
     v.push_back(make_pad());
-    // the pluck plays around A-3..A-4, the bell from E-4 up
-    v.push_back(make_fm("pluck", 128, 1.0, 2.8, 0.35, 0.05, 0.16, 0.5));
+    // the pluck plays around G-3..B-4, the bell from E-4 up; the pluck dies
+    // away within two rows even at G-3, before its channel strikes again
+    v.push_back(make_fm("pluck", 128, 1.0, 2.8, 0.35, 0.05, 0.05, 0.1));
     v.push_back(make_fm("bell", 64, 3.5, 2.4, 0.25, 0.45, 0.42, 1.1));
     v.push_back(make_chip());
     v.push_back(make_riser());
+    v.push_back(make_lead("lead hi", 6));  // up to F#6: 8.9 kHz
+    // above E-5 the bell's sidebands would fold back: a gentler index
+    v.push_back(make_fm("bell hi", 64, 3.5, 0.7, 0.25, 0.45, 0.42, 1.1));
     for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
     return v;
 }

@@ -20,11 +20,12 @@ struct Sample {
 
 // Instrument numbers as used in the patterns (1-based, as in the file).
 enum Ins {
-    KICK = 1, SNARE, HAT, OPENHAT, CRASH, BASS, LEAD, PAD, PLUCK, BELL, CHIP, RISER, INS_COUNT = RISER
+    KICK = 1, SNARE, HAT, OPENHAT, CRASH, BASS, LEAD, PAD, PLUCK, BELL, CHIP, RISER, LEAD_HI,
+    BELL_HI, INS_COUNT = BELL_HI
 };
 
 // Default volume of each instrument, for notes that set none.
-const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 30};
+const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 30, 40, 36};
 
 // All instruments, in the order of Ins.
 std::vector<Sample> make_instruments();

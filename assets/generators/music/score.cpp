@@ -137,7 +137,9 @@ void arps(Pattern& p, const Prog& prog, int vol, bool echo, int from_bar = 0)
         for (int i = 0; i < 16; ++i) {
             int row = bar * 16 + i;
             int v = vol + 5 - (i % 4 == 0 ? 0 : (i % 2 == 0 ? 5 : 9));
-            put(p, row, CH_ARP, c.arp[order[i]] - 12, PLUCK, v);
+            // two channels by turns: each pluck dies away by itself before
+            // its channel strikes again
+            put(p, row, i % 2 ? CH_ARP_B : CH_ARP, c.arp[order[i]] - 12, PLUCK, v);
             if (echo && i % 2 == 0) {
                 // ping-pong: every echo lands on the other side
                 put(p, row + 3, CH_ARP2, c.arp[order[i]] - 12, PLUCK, v / 3);
@@ -154,8 +156,9 @@ void chip_arps(Pattern& p, const Prog& prog, int vol)
     for (int bar = 0; bar < 4; ++bar) {
         Chord c = chord(prog[bar]);
         put(p, bar * 16, CH_ARP2, c.root - 12, CHIP, vol);
-        // the channel may still sit where the ping-pong echo left it
-        if (bar == 0) put_fx(p, 0, CH_ARP2, 'S', 0x80 | kPan[CH_ARP2]);
+        // left of centre, across from the lead's echo on the right (the
+        // ping-pong echo moves the channel about as well)
+        if (bar == 0) put_fx(p, 0, CH_ARP2, 'S', 0x80 | kPan[CH_ARP]);
         for (int i = bar == 0 ? 1 : 0; i < 16; ++i) {
             put_fx(p, bar * 16 + i, CH_ARP2, 'J', c.minor ? 0x37 : 0x47);
             if (i == 8) put_vol(p, bar * 16 + i, CH_ARP2, vol - 4);
@@ -739,6 +742,171 @@ Pattern regroove(int step)
     return p;
 }
 
+// ------------------------------------------------------------------ voice endings
+
+bool loops(int ins) { return ins == BASS || ins == LEAD || ins == LEAD_HI || ins == PAD || ins == CHIP; }
+
+// The pattern that plays after order position i, the jump back included.
+const Pattern& next_pattern(const Song& s, size_t i)
+{
+    size_t next = i + 1 < s.order.size() ? i + 1 : static_cast<size_t>(s.loop_to);
+    return s.patterns[s.order[next]];
+}
+
+// Row of the last note struck or glided to on a channel, -1 if none; `ins`
+// gets the instrument sounding there.
+int last_note(const Pattern& p, int ch, int& ins)
+{
+    int row = -1;
+    ins = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const Cell& c = p.cell[r][ch];
+        if (c.note == kNoNote || c.note == kCut) continue;
+        row = r;
+        if (c.ins) ins = c.ins;
+    }
+    if (row >= 0 && ins == 0)  // a glide: the instrument was struck in an earlier pattern
+        ins = PAD;
+    return row;
+}
+
+// Volume of the channel as last set at or before `row`, 64 if never.
+int volume_at(const Pattern& p, int ch, int row)
+{
+    for (int r = row; r >= 0; --r)
+        if (p.cell[r][ch].vol >= 0) return p.cell[r][ch].vol;
+    return 64;
+}
+
+// Fades the channel to nothing over rows `from` and `from` + 1, the last
+// steps small (speed 6: a slide acts on five ticks of a row): a big last
+// step is a cut of its own.
+void fade_two_rows(Pattern& p, int ch, int from)
+{
+    int vol = volume_at(p, ch, from + 1);
+    int early = std::max(0, (vol - 10 + 4) / 5);
+    int late = std::max(1, (vol - 5 * early + 4) / 5);
+    put_fx(p, from, ch, 'D', std::max(1, std::min(15, early)));
+    put_fx(p, from + 1, ch, 'D', std::min(15, late));
+    p.cell[from][ch].release = p.cell[from + 1][ch].release = true;
+}
+
+// A looping voice holds on until something stops it, over every pattern
+// that follows. Each pattern fades out the looping notes it leaves sounding
+// at its end, unless the next pattern strikes the channel on its first row.
+void end_held_voices(Song& s)
+{
+    for (size_t i = 0; i < s.order.size(); ++i) {
+        Pattern& p = s.patterns[s.order[i]];
+        const Pattern& next = next_pattern(s, i);
+        for (int ch = CH_BASS; ch <= CH_ARP2; ++ch) {
+            int ins = 0;
+            int row = last_note(p, ch, ins);
+            if (row < 0 || !loops(ins)) continue;
+            bool stopped = false;
+            for (int r = row; r < kRows; ++r)
+                stopped = stopped || p.cell[r][ch].release || p.cell[r][ch].note == kCut;
+            const Cell& first = next.cell[0][ch];
+            if (stopped || (first.note != kNoNote && first.note != kCut)) continue;
+            // two rows of fade at least, so that its last steps are small: a
+            // note struck on the last row gives way to the one before it
+            if (row == kRows - 1) {
+                p.cell[row][ch] = Cell();
+                row = last_note(p, ch, ins);
+            }
+            fade_two_rows(p, ch, std::min(std::max(row + 1, kRows - 2), kRows - 2));
+        }
+    }
+}
+
+bool strikes(const Cell& c) { return c.note != kNoNote && c.note != kCut && c.cmd != 'G'; }
+
+bool legato_ins(int ins) { return ins == LEAD || ins == LEAD_HI || ins == CHIP; }
+
+// Whether a note still sounds on the channel at the end of the pattern: one
+// was struck, and no fade or cut came after it; `ins` gets its instrument.
+bool sounding_at_end(const Pattern& p, int ch, int& ins)
+{
+    bool live = false;
+    for (int r = 0; r < kRows; ++r) {
+        const Cell& c = p.cell[r][ch];
+        if (c.note == kCut || c.release) live = false;
+        else if (c.note != kNoNote) live = true;
+        if (c.ins) ins = c.ins;
+    }
+    return live;
+}
+
+// The mixer does not ramp: a note struck over one still sounding stops that
+// one dead, and it clicks. The lead, its echo and the chip glide
+// to the new note at full speed instead, when the same instrument sounds
+// (legato: the sample goes on); the pluck alternates channels (see arps).
+// The bass keeps its attacks (it is heard by them on a small speaker).
+void soften_restrikes(Song& s)
+{
+    const int channels[] = {CH_BASS, CH_LEAD, CH_ECHO, CH_ARP2};
+    for (size_t i = 0; i < s.order.size(); ++i) {
+        Pattern& p = s.patterns[s.order[i]];
+        const Pattern& before = s.patterns[s.order[i > 0 ? i - 1 : s.order.size() - 1]];
+        for (int ch : channels) {
+            int sounding = 0;
+            bool live = i > 0 && sounding_at_end(before, ch, sounding);
+            int struck = -kRows;  // row of the last note struck in this pattern
+            for (int r = 0; r < kRows; ++r) {
+                Cell& c = p.cell[r][ch];
+                if (strikes(c) && c.cmd == 0 && live && c.ins == sounding && legato_ins(c.ins)) {
+                    c.cmd = 'G';
+                    c.info = 0xff;
+                } else if (strikes(c) && live && c.ins == BASS && r - struck >= 4 && r >= 2 &&
+                           p.cell[r - 1][ch].cmd == 0 && p.cell[r - 2][ch].cmd == 0) {
+                    // a bass note held long has fallen to its quiet tail,
+                    // where a cut is heard: it fades out first
+                    fade_two_rows(p, ch, r - 2);
+                }
+                if (strikes(c)) struck = r;
+                if (c.note == kCut || c.release) live = false;
+                else if (c.note != kNoNote) live = true;
+                if (c.ins) sounding = c.ins;
+            }
+        }
+    }
+}
+
+// The lead's harmonics fold back above the mixer's band on high notes: a
+// phrase (notes joined without a rest) that climbs above C6 plays on the
+// lead with fewer harmonics, all of it, so that its notes can glide into
+// each other. The bell's notes are struck one by one: each above E5 plays
+// on the gentler bell.
+void by_register(Song& s)
+{
+    const int top_bell = note_of("E5");
+    for (Pattern& p : s.patterns)
+        for (auto& row : p.cell)
+            for (Cell& c : row)
+                if (c.ins == BELL && c.note != kCut && c.note > top_bell) c.ins = BELL_HI;
+    const int top_full = note_of("C6");
+    for (Pattern& p : s.patterns)
+        for (int ch : {CH_LEAD, CH_ECHO}) {
+            int from = -1, highest = 0;
+            auto close = [&](int to) {
+                if (from >= 0 && highest > top_full)
+                    for (int r = from; r < to; ++r)
+                        if (p.cell[r][ch].ins == LEAD) p.cell[r][ch].ins = LEAD_HI;
+                from = -1;
+                highest = 0;
+            };
+            for (int r = 0; r < kRows; ++r) {
+                const Cell& c = p.cell[r][ch];
+                if (c.note == kCut || c.release || (c.ins && c.ins != LEAD)) close(r);
+                if (c.ins == LEAD && c.note != kNoNote && c.note != kCut) {
+                    if (from < 0) from = r;
+                    highest = std::max(highest, c.note);
+                }
+            }
+            close(kRows);
+        }
+}
+
 }  // namespace
 
 // Every order position has a pattern of its own: nothing is replayed as it
@@ -796,5 +964,8 @@ Song compose()
     add(regroove(1), 0.9);
     add(regroove(2), 0.95);
     put_fx(s.patterns.back(), kRows - 1, CH_FX, 'B', s.loop_to);
+    by_register(s);
+    end_held_voices(s);
+    soften_restrikes(s);
     return s;
 }

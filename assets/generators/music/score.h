@@ -10,15 +10,15 @@
 #include "instruments.h"
 
 const int kRows = 64;
-const int kChannels = 12;
+const int kChannels = 13;
 const int kNoNote = 255;
 const int kCut = 254;
 
-enum Chan { CH_KICK, CH_SNARE, CH_HAT, CH_BASS, CH_LEAD, CH_ECHO, CH_PAD1, CH_PAD2, CH_PAD3, CH_ARP, CH_ARP2, CH_FX };
+enum Chan { CH_KICK, CH_SNARE, CH_HAT, CH_BASS, CH_LEAD, CH_ECHO, CH_PAD1, CH_PAD2, CH_PAD3, CH_ARP, CH_ARP2, CH_FX, CH_ARP_B };
 
 // Stereo position per channel, 0 (left) .. 15 (right); the player's centre
 // is 8, where kick, snare, bass and lead sit.
-const int kPan[kChannels] = {8, 8, 10, 8, 8, 11, 3, 8, 13, 5, 11, 8};
+const int kPan[kChannels] = {8, 8, 10, 8, 8, 11, 3, 8, 13, 5, 11, 8, 5};
 
 struct Cell {
     int note = kNoNote;  // semitones from C-0, or kCut
