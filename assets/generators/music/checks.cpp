@@ -257,6 +257,21 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song, const std:
             }
         double share = bass_notes ? static_cast<double>(on_kick) / bass_notes : 0;
         v.check(share <= 0.1, "bass notes struck with a kick", fmt("%.1f %%", 100 * share), "at most 10 %");
+        // The pluck breaks one triad a bar over two channels: the two halves
+        // together keep to its three pitch classes.
+        int worst_classes = 0;
+        for (const Pattern& p : song->patterns)
+            for (int bar = 0; bar < kRows / 16; ++bar) {
+                bool used[12] = {};
+                for (int r = bar * 16; r < bar * 16 + 16; ++r)
+                    for (int ch : {CH_ARP, CH_ARP_B}) {
+                        const Cell& c = p.cell[r][ch];
+                        if (c.ins == PLUCK && c.note != kCut) used[c.note % 12] = true;
+                    }
+                worst_classes = std::max(worst_classes, static_cast<int>(std::count(used, used + 12, true)));
+            }
+        v.check(worst_classes <= 3, "pitch classes of a bar's pluck", std::to_string(worst_classes) + " at most",
+                "one triad, 3");
         // The arpeggios keep out of the lead's register.
         std::vector<int> lead, arp;
         for (const Pattern& p : song->patterns)

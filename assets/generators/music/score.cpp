@@ -572,7 +572,8 @@ void gain(Pattern& p, double g)
 void transpose(Pattern& p, int semitones)
 {
     for (int r = 0; r < kRows; ++r)
-        for (int ch = CH_BASS; ch <= CH_ARP2; ++ch) {
+        for (int ch = CH_BASS; ch < kChannels; ++ch) {
+            if (ch == CH_FX) continue;
             Cell& c = p.cell[r][ch];
             if (c.note != kNoNote && c.note != kCut) c.note += semitones;
         }
