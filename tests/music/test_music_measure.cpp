@@ -1,6 +1,6 @@
-// The figures gen_music judges the module by: cut-off notes, levels, the
-// share of a frequency band, balance, and the in-memory render with its jump
-// back. Checked on signals of known make, so that a check that passes the
+// The figures gen_music judges the module by: cut-off notes, clicks, levels,
+// the share of a frequency band, folded energy, balance, and the in-memory
+// render with its jump back and its rows. Checked on signals of known make, so that a check that passes the
 // module is known to be able to fail.
 #include <gtest/gtest.h>
 
@@ -71,6 +71,52 @@ TEST(CutOffs, ANoteStoppedDeadIsFoundAndAFadedOrQuietOneIsNot) {
   EXPECT_TRUE(cut_offs(tones(2, {{41, 0.5}}), 300).empty()) << "the low zero crossings of a kick's tone are no cut";
 }
 
+TEST(Clicks, AStepOrADeadStopIsFoundAndASmoothOrQuietSignalIsNot) {
+  struct Case {
+    const char* what;
+    double hz, amplitude, fade;
+    size_t expected;
+  };
+  // A sine stopped at its crest is a step; one stopped where it crosses zero
+  // only bends, which is no click. 1000 Hz: the crest at 1.00025 s.
+  struct Stop {
+    const char* what;
+    double at;
+    size_t expected;
+  };
+  for (const Stop& c : {Stop{"1 kHz stopped dead at its crest", 1.00025, 1},
+                        Stop{"1 kHz stopped where it crosses zero", 1.0, 0}}) {
+    SCOPED_TRACE(c.what);
+    Render r = tones(2, {{1000, 0.1}});
+    stop_at(r, c.at, 0);
+    EXPECT_EQ(clicks(r, 0, 2).size(), c.expected);
+  }
+  for (const Case& c : {Case{"1 kHz stopped dead at its crest", 1000, 0.1, 0, 1},
+                        Case{"220 Hz stopped dead near its crest", 220, 0.1, 0, 1},
+                        Case{"1 kHz faded over 20 ms", 1000, 0.1, 0.02, 0},
+                        Case{"1 kHz stopped dead, 40 dB down", 1000, 0.01, 0, 0}}) {
+    SCOPED_TRACE(c.what);
+    Render r = tones(2, {{c.hz, c.amplitude}});
+    stop_at(r, c.hz == 1000 ? 1.00025 : 1.0 + 0.25 / 220, c.fade);
+    const std::vector<double> found = clicks(r, 0, 2);
+    ASSERT_EQ(found.size(), c.expected);
+    if (c.expected == 1) {
+      EXPECT_NEAR(found[0], 1.0, 0.005);
+    }
+  }
+  // Steady tones, loud and bright, have large second differences but no
+  // outlier among them.
+  EXPECT_TRUE(clicks(tones(2, {{5000, 0.5}, {60, 0.4}}), 0, 2).empty());
+
+  // A step into a signal counts once, and only inside the range asked for.
+  Render step = tones(2, {});
+  for (size_t i = kMixRate; i < step.count(); ++i) step.frames[2 * i + 1] = 3000;  // right side only
+  ASSERT_EQ(clicks(step, 0, 2).size(), 1u);
+  EXPECT_NEAR(clicks(step, 0, 2)[0], 1.0, 0.001);
+  EXPECT_TRUE(clicks(step, 1.1, 2).empty());
+  EXPECT_TRUE(clicks(step, 0, 0.9).empty());
+}
+
 TEST(Levels, RmsCurvesPercentilesAndBalance) {
   // A sine at a tenth of full scale: -20 dB peak, -23 dB RMS.
   const Render sine = tones(10, {{440, 0.1}});
@@ -87,6 +133,12 @@ TEST(Levels, RmsCurvesPercentilesAndBalance) {
   for (size_t i = 1; i < louder_left.frames.size(); i += 2) louder_left.frames[i] /= 2;
   EXPECT_NEAR(left_right_db(louder_left), 6.02, 0.05);
   EXPECT_NEAR(left_right_db(sine), 0.0, 0.001);
+
+  // Over a range: the first second leans left, the rest is centred.
+  Render left_first = tones(3, {{440, 0.1}});
+  for (size_t i = 0; i < static_cast<size_t>(kMixRate); ++i) left_first.frames[2 * i + 1] /= 2;
+  EXPECT_NEAR(left_right_db(left_first, 0, 1), 6.02, 0.05);
+  EXPECT_NEAR(left_right_db(left_first, 1, 3), 0.0, 0.01);
 }
 
 TEST(Spectrum, BandSharesAndEnergyAboveAFrequency) {
@@ -95,6 +147,22 @@ TEST(Spectrum, BandSharesAndEnergyAboveAFrequency) {
   EXPECT_NEAR(band_share(low_and_mid, 0, 4, 200, 20000), 0.5, 0.02);
   const Render high = tones(4, {{9000, 0.2}});
   EXPECT_GT(energy_above_db(high, 0, 4, 7000) - energy_above_db(low_and_mid, 0, 4, 7000), 60.0);
+  // band_db: the 9 kHz tone is in 7-11 kHz, the others are not; halving it is -6 dB.
+  const Render half_high = tones(4, {{9000, 0.1}});
+  EXPECT_NEAR(band_db(high, 0, 4, 7000, 11000) - band_db(half_high, 0, 4, 7000, 11000), 6.02, 0.1);
+  EXPECT_GT(band_db(high, 0, 4, 7000, 11000) - band_db(low_and_mid, 0, 4, 7000, 11000), 60.0);
+}
+
+TEST(Spectrum, FoldedShareOfASampleGrowsWithItsPlaybackRate) {
+  // Eight harmonics of equal amplitude, 64 samples a cycle.
+  std::vector<double> wave(8192);
+  for (size_t i = 0; i < wave.size(); ++i)
+    for (int h = 1; h <= 8; ++h) wave[i] += std::sin(2 * kPi * h * static_cast<double>(i) / 64) / 8;
+  // Played at 64 * 1000 samples/s: 1-8 kHz, nothing above 11.05 kHz.
+  EXPECT_LT(folded_db(wave, 64 * 1000.0), -60);
+  // At 64 * 2000: 2-16 kHz, harmonics 6, 7, 8 above: 3 of 8, -4.3 dB.
+  EXPECT_NEAR(folded_db(wave, 64 * 2000.0), 10 * std::log10(3.0 / 8), 0.3);
+  EXPECT_LT(folded_db(std::vector<double>(100, 0.0), 64 * 2000.0), -100) << "silence folds nothing";
 }
 
 TEST(RenderModule, TheModuleLoopsIntoItsBodyAndAnEndedCopyStops) {
@@ -132,6 +200,27 @@ TEST(RenderModule, TheModuleLoopsIntoItsBodyAndAnEndedCopyStops) {
   EXPECT_LT(rms_db(solo, 0, solo.count()), rms_db(mix, 0, solo.count()) - 1);
   EXPECT_NE(std::vector<int16_t>(smooth.frames.begin(), smooth.frames.begin() + 2 * 20 * kMixRate),
             std::vector<int16_t>(mix.frames.begin(), mix.frames.begin() + 2 * 20 * kMixRate));
+}
+
+TEST(RenderModule, RowsAreTimedInPlayingOrder) {
+  const std::vector<uint8_t> module = module_bytes();
+  std::string error;
+  Render r;
+  ASSERT_TRUE(render_module(module, 20, -1, -1, false, r, error)) << error;
+  ASSERT_FALSE(r.rows.empty());
+  EXPECT_EQ(r.rows[0].pos, 0);
+  EXPECT_EQ(r.rows[0].row, 0);
+  // Speed 6, tempo 128: a row lasts 6 * 2.5 / 128 s; the times are as fine as
+  // the render's chunks.
+  const double row_seconds = 6 * 2.5 / 128;
+  for (size_t i = 1; i < r.rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    const bool next_row = r.rows[i].pos == r.rows[i - 1].pos && r.rows[i].row == r.rows[i - 1].row + 1;
+    const bool next_pattern = r.rows[i].pos == r.rows[i - 1].pos + 1 && r.rows[i].row == 0 && r.rows[i - 1].row == 63;
+    EXPECT_TRUE(next_row || next_pattern);
+    EXPECT_NEAR(static_cast<double>(r.rows[i].frame - r.rows[i - 1].frame) / kMixRate, row_seconds, 0.004);
+  }
+  EXPECT_NEAR(static_cast<double>(r.rows.back().frame) / kMixRate, 20 - row_seconds, row_seconds);
 }
 
 TEST(RenderModule, BytesThatAreNoModuleAreReported) {

@@ -131,6 +131,8 @@ bool render_module(const std::vector<uint8_t>& module, double seconds, double af
             out.loop_to = pos;
         }
         if (out.loop_at >= 0 && after_loop >= 0 && now >= out.loop_at + after_loop) break;
+        if (out.rows.empty() || out.rows.back().pos != pos || out.rows.back().row != mod->patpos)
+            out.rows.push_back({pos, mod->patpos, out.count()});
         last_pos = pos;
         MikMod_Update();
     }
@@ -222,4 +224,85 @@ std::vector<double> cut_offs(const Render& r, int floor)
         }
     }
     return found;
+}
+
+std::vector<double> clicks(const Render& r, double from_s, double to_s, double ratio, int floor)
+{
+    const size_t half = kMixRate / 100;  // 10 ms
+    const size_t own = 5;                // a step's second difference spreads over a few frames
+    const size_t from = static_cast<size_t>(std::max(0.0, from_s) * kMixRate);
+    const size_t to = std::min(r.count(), static_cast<size_t>(std::max(0.0, to_s) * kMixRate));
+    std::vector<double> found;
+    if (to < from + 3) return found;
+    double last = -1;
+    for (int side = 0; side < 2; ++side) {
+        // d[i] is the second difference at frame from + 1 + i
+        std::vector<double> d(to - from - 2);
+        for (size_t i = 0; i < d.size(); ++i) {
+            size_t n = from + 1 + i;
+            d[i] = static_cast<double>(r.frames[2 * (n + 1) + side]) - 2.0 * r.frames[2 * n + side] +
+                   r.frames[2 * (n - 1) + side];
+        }
+        // running sum of squares for the +-10 ms RMS
+        std::vector<double> sq(d.size() + 1, 0.0);
+        for (size_t i = 0; i < d.size(); ++i) sq[i + 1] = sq[i] + d[i] * d[i];
+        for (size_t i = 0; i < d.size(); ++i) {
+            if (std::fabs(d[i]) < floor) continue;
+            // the surroundings, without the click's own few frames
+            size_t a = i > half ? i - half : 0, b = std::min(d.size(), i + half + 1);
+            size_t ca = i > own ? i - own : 0, cb = std::min(d.size(), i + own + 1);
+            double rms = std::sqrt((sq[b] - sq[a] - (sq[cb] - sq[ca])) / static_cast<double>(b - a - (cb - ca)));
+            if (std::fabs(d[i]) < ratio * rms) continue;
+            found.push_back(static_cast<double>(from + 1 + i) / kMixRate);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<double> merged;
+    for (double t : found) {
+        if (last < 0 || t - last > 0.02) merged.push_back(t);
+        last = t;
+    }
+    return merged;
+}
+
+double band_db(const Render& r, double from_s, double to_s, double lo_hz, double hi_hz)
+{
+    std::vector<double> power = power_spectrum(r, from_s, to_s);
+    double band = 0;
+    for (size_t i = 1; i < power.size(); ++i) {
+        double hz = static_cast<double>(i) * kMixRate / (2.0 * power.size());
+        if (hz >= lo_hz && hz < hi_hz) band += power[i];
+    }
+    return 10 * std::log10(band + 1e-20);
+}
+
+double left_right_db(const Render& r, double from_s, double to_s)
+{
+    const size_t from = static_cast<size_t>(std::max(0.0, from_s) * kMixRate);
+    const size_t to = std::min(r.count(), static_cast<size_t>(std::max(0.0, to_s) * kMixRate));
+    double left = 0, right = 0;
+    for (size_t i = from; i < to; ++i) {
+        left += static_cast<double>(r.frames[2 * i]) * r.frames[2 * i];
+        right += static_cast<double>(r.frames[2 * i + 1]) * r.frames[2 * i + 1];
+    }
+    return 10 * std::log10((left + 1e-9) / (right + 1e-9));
+}
+
+double folded_db(const std::vector<double>& wave, double rate)
+{
+    const size_t n = 8192;
+    std::vector<std::complex<double>> block(n);
+    for (size_t i = 0; i < n; ++i) {
+        double hann = 0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * i / n);
+        block[i] = i < wave.size() ? hann * wave[i] : 0.0;
+    }
+    fft(block);
+    double total = 0, above = 0;
+    for (size_t i = 1; i < n / 2; ++i) {
+        double p = std::norm(block[i]);
+        total += p;
+        if (static_cast<double>(i) * rate / n > kMixRate / 2.0) above += p;
+    }
+    if (total <= 0) return -200;
+    return 10 * std::log10(above / total + 1e-20);
 }

@@ -16,6 +16,11 @@ struct Render {
     int loop_to = -1;                 // order position it jumps back to
     std::vector<double> order_start;  // seconds at which each order position is first reached
     bool ended = false;               // the player stopped by itself
+    struct Row {
+        int pos, row;   // order position and row
+        size_t frame;   // first frame the row sounds in
+    };
+    std::vector<Row> rows;            // every row as played, in playing order
     size_t count() const { return frames.size() / 2; }
 };
 
@@ -46,3 +51,21 @@ double left_right_db(const Render& r);
 // for 12 ms (not already fading), then within a millisecond or two ten times
 // quieter for the next 12 ms. A note that is cut instead of faded clicks there.
 std::vector<double> cut_offs(const Render& r, int floor);
+
+// Clicks: frames where the second difference of a side, |x[n+1] - 2 x[n] +
+// x[n-1]|, is at least `ratio` times its RMS over the +-10 ms around (the
+// click's own +-5 frames left out) and at least `floor`. A sample that stops dead, or starts with a jump, makes one. Times
+// in seconds, over [from_s, to_s); several within 20 ms count once.
+std::vector<double> clicks(const Render& r, double from_s, double to_s, double ratio = 10, int floor = 400);
+
+// Energy of the mono signal in [lo_hz, hi_hz), in dB, over [from_s, to_s).
+double band_db(const Render& r, double from_s, double to_s, double lo_hz, double hi_hz);
+
+// Level of the left side against the right, in dB, over [from_s, to_s).
+double left_right_db(const Render& r, double from_s, double to_s);
+
+// Share of a sample's energy that lies above the mixer's Nyquist frequency
+// when it is played at `rate` samples a second, in dB: what the mixer, which
+// does not filter, folds back into the band. The wave's first 8192 samples
+// are looked at (for a looping sound, whole loops of it).
+double folded_db(const std::vector<double>& wave, double rate);
