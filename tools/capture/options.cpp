@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/pacer.h"
+#include "video_file.h"
 
 namespace {
 
@@ -201,8 +202,9 @@ bool apply(const std::string& name, const std::string& value, CaptureOptions& o,
     ok = parse_presses(value, o.presses, error);
   } else if (name == "--video") {
     o.video = value;
-    if (value.empty()) {
-      error = "empty file name";
+    VideoForm form;
+    if (!video_form_of(value, form)) {
+      error = "cannot tell the form of '" + value + "' from its name: end it in .mp4, .webm or .mkv";
       ok = false;
     }
   } else if (name == "--scale") {

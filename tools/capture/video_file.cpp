@@ -218,7 +218,7 @@ bool open_video_encoder(VideoFile& v, const FormSettings& f, std::string& error)
     return false;
   }
   v.converter = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, c->pix_fmt,
-                               SWS_POINT, nullptr, nullptr, nullptr);
+                               SWS_BICUBIC | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (v.converter == nullptr) {
     error = "libswscale cannot convert RGB to the encoder's pixels";
     return false;
