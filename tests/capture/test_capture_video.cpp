@@ -2,6 +2,11 @@
 // form against the PNG frames and the WAV of the same range, the shared forms
 // within a stated quality and in sync with the music, and the refusals.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -47,7 +52,8 @@ std::vector<uint8_t> widened(const DecodedPng& png, int k) {
   const size_t stride = static_cast<size_t>(png.width) * k * 3;
   for (int y = 0; y < png.height * k; ++y) {
     for (int x = 0; x < png.width * k; ++x) {
-      std::memcpy(&out[y * stride + x * 3], &png.rgb[(static_cast<size_t>(y / k) * png.width + x / k) * 3], 3);
+      std::memcpy(&out[y * stride + x * 3], &png.rgb[(static_cast<size_t>(y / k) * png.width + x / k) * 3],
+                  3);
     }
   }
   return out;
@@ -74,7 +80,8 @@ void expect_success(const ProcessResult& r) {
 
 // The PNG frames first..last of one set-up, in a folder of their own.
 void capture_pngs(const std::string& dir, long first, long last, const std::vector<std::string>& setup) {
-  std::vector<std::string> args = {"--out", dir, "--frames", std::to_string(first) + "-" + std::to_string(last)};
+  std::vector<std::string> args = {"--out", dir, "--frames",
+                                   std::to_string(first) + "-" + std::to_string(last)};
   args.insert(args.end(), setup.begin(), setup.end());
   expect_success(run_capture(args));
 }
@@ -92,7 +99,12 @@ struct LosslessCase {
 TEST(CaptureVideo, TheLosslessFormHoldsThePngFramesAndTheWavExactly) {
   const LosslessCase cases[] = {
       {"the first second", 0, 59, 1, {}, 60},
-      {"a TV layout moved, a later range, scale 2", 10, 39, 2, {"--tv", "On288", "--press", "20:6,20:4,21:0"}, 30},
+      {"a TV layout moved, a later range, scale 2",
+       10,
+       39,
+       2,
+       {"--tv", "On288", "--press", "20:6,20:4,21:0"},
+       30},
       {"button 9 ends it", 0, 59, 1, {"--press", "30:9"}, 31},
   };
   for (const LosslessCase& c : cases) {
@@ -101,8 +113,9 @@ TEST(CaptureVideo, TheLosslessFormHoldsThePngFramesAndTheWavExactly) {
     const std::string out = dir / "video";
     const std::string pngs = dir / "png";
     std::filesystem::create_directory(out);
-    std::vector<std::string> args = {"--video", out + "/intro.mkv", "--scale", std::to_string(c.scale), "--frames",
-                                     std::to_string(c.first) + "-" + std::to_string(c.last)};
+    std::vector<std::string> args = {"--video",  out + "/intro.mkv",
+                                     "--scale",  std::to_string(c.scale),
+                                     "--frames", std::to_string(c.first) + "-" + std::to_string(c.last)};
     args.insert(args.end(), c.setup.begin(), c.setup.end());
     const ProcessResult r = run_capture(args);
     expect_success(r);
@@ -155,7 +168,8 @@ long best_lag(const std::vector<int16_t>& got, const std::vector<int16_t>& wante
     for (long i = from; i < from + length; ++i) {
       const long j = i + lag;
       if (j < 0 || 2 * j + 1 >= static_cast<long>(got.size())) continue;
-      sum += (static_cast<double>(wanted[2 * i]) + wanted[2 * i + 1]) * (static_cast<double>(got[2 * j]) + got[2 * j + 1]);
+      sum += (static_cast<double>(wanted[2 * i]) + wanted[2 * i + 1]) *
+             (static_cast<double>(got[2 * j]) + got[2 * j + 1]);
     }
     if (sum > best_sum) {
       best_sum = sum;
@@ -240,4 +254,53 @@ TEST(CaptureVideo, RefusalsSayWhyAndLeaveNothingBehind) {
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"folder.mp4"});
     EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.mp4"));
   }
+}
+
+namespace {
+
+// Runs the tool with a terminal as its standard output and error; gives
+// what it wrote there, or "timed out".
+std::string run_on_terminal(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {CAPTURE_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& a : argv) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  if (child < 0) return "no terminal";
+  std::string text;
+  for (;;) {
+    pollfd p{terminal, POLLIN, 0};
+    if (poll(&p, 1, 120000) <= 0) {
+      kill(child, SIGKILL);
+      text = "timed out";
+      break;
+    }
+    char buffer[4096];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;  // the child has closed the terminal
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return text;
+}
+
+}  // namespace
+
+TEST(CaptureVideo, OnATerminalAProgressLineGivesTheFramesDoneAndTheTimeLeft) {
+  const TempFolder dir;
+  const std::string text =
+      run_on_terminal({"--video", dir / "intro.mp4", "--frames", "0-179", "--scale", "1"});
+  for (const char* part :
+       {"\rintro-capture: frame 60 of 180, about ", "\rintro-capture: frame 180 of 180, about 0 s left"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << text;
+  }
+  EXPECT_TRUE(file_exists(dir / "intro.mp4"));
 }

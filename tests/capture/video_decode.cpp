@@ -48,8 +48,9 @@ AVCodecContext* open_decoder(AVFormatContext* file, int index) {
 void take_picture(Decoder& d, DecodedVideo& out) {
   const AVFrame* f = d.frame;
   if (d.converter == nullptr) {
-    d.converter = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width,
-                                 f->height, AV_PIX_FMT_RGB24, SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    d.converter = sws_getContext(
+        f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height, AV_PIX_FMT_RGB24,
+        SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     // Undo the encoder's matrix and range as a player reads them from the file.
     const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     const int* table = sws_getCoefficients(space);
@@ -87,8 +88,8 @@ bool take_sound(Decoder& d, DecodedVideo& out) {
   const size_t at = out.sound.size();
   out.sound.resize(at + static_cast<size_t>(room) * 2);
   uint8_t* planes[] = {reinterpret_cast<uint8_t*>(out.sound.data() + at)};
-  const int made = swr_convert(d.resampler, planes, room, const_cast<const uint8_t**>(f->extended_data),
-                               f->nb_samples);
+  const int made =
+      swr_convert(d.resampler, planes, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
   if (made < 0) return false;
   out.sound.resize(at + static_cast<size_t>(made) * 2);
   return true;

@@ -11,7 +11,7 @@ struct DecodedVideo {
   std::string video_codec, audio_codec;
   int width = 0, height = 0;
   double frame_rate = 0;
-  double duration_seconds = 0;        // as the container states it
+  double duration_seconds = 0;                 // as the container states it
   std::vector<std::vector<uint8_t>> pictures;  // RGB24, in presentation order
   std::vector<int64_t> picture_pts;            // in frames
   std::vector<int16_t> sound;                  // interleaved stereo at sound_rate

@@ -75,8 +75,8 @@ void report(const VideoProgress& p, long done) {
   if (done == p.total) std::fputc('\n', stderr);
 }
 
-bool encode_frames(IntroState& s, const CaptureOptions& o, const std::vector<int16_t>& sound, VideoFile& video,
-                   VideoSummary& sum, std::string& error) {
+bool encode_frames(IntroState& s, const CaptureOptions& o, const std::vector<int16_t>& sound,
+                   VideoFile& video, VideoSummary& sum, std::string& error) {
   std::unique_ptr<PixelTable> table(new PixelTable);
   if (!build_pixel_table(s.display->format, *table)) {
     error = "the display is not 16 bits a pixel";

@@ -7,11 +7,11 @@
 #include "options.h"
 
 struct VideoSummary {
-  long frames = 0;        // pictures in the file
-  long sample_frames = 0; // stereo sample pairs of the soundtrack put in
-  int width = 0;          // the file's picture size
+  long frames = 0;         // pictures in the file
+  long sample_frames = 0;  // stereo sample pairs of the soundtrack put in
+  int width = 0;           // the file's picture size
   int height = 0;
-  bool quit = false;      // button 9 ended the intro before the range did
+  bool quit = false;  // button 9 ended the intro before the range did
   long quit_frame = -1;
   double seconds_taken = 0;
 };

@@ -46,8 +46,7 @@ struct FormSettings {
 
 const FormSettings FORMS[] = {
     {".mp4", "MP4 (H.264, AAC)", "libx264", "H.264", AV_PIX_FMT_YUV420P, "aac", "AAC", 48000, 192000},
-    {".webm", "WebM (VP9, Opus)", "libvpx-vp9", "VP9", AV_PIX_FMT_YUV420P, "libopus", "Opus", 48000,
-     128000},
+    {".webm", "WebM (VP9, Opus)", "libvpx-vp9", "VP9", AV_PIX_FMT_YUV420P, "libopus", "Opus", 48000, 128000},
     {".mkv", "Matroska (lossless H.264 RGB, FLAC)", "libx264rgb", "lossless H.264 RGB", AV_PIX_FMT_BGR0,
      "flac", "FLAC", 0, 0},
 };
@@ -85,7 +84,7 @@ struct VideoFile {
   AVPacket* packet = nullptr;
   std::vector<uint8_t> scaled;  // RGB24, the display widened by `scale`
   int64_t pictures = 0;
-  int64_t samples_out = 0;  // at the encoder's rate
+  int64_t samples_out = 0;          // at the encoder's rate
   std::vector<uint8_t*> converted;  // resampler output, one plane per channel (or one)
   int converted_capacity = 0;
 };
@@ -217,8 +216,9 @@ bool open_video_encoder(VideoFile& v, const FormSettings& f, std::string& error)
     error = "out of memory";
     return false;
   }
-  v.converter = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, c->pix_fmt,
-                               SWS_BICUBIC | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  v.converter =
+      sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, c->pix_fmt,
+                     SWS_BICUBIC | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
   if (v.converter == nullptr) {
     error = "libswscale cannot convert RGB to the encoder's pixels";
     return false;
@@ -249,7 +249,8 @@ bool open_audio_encoder(VideoFile& v, const FormSettings& f, std::string& error)
   // The encoder's own first sample format (planar float for AAC, 16-bit for FLAC).
   c->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
   if (v.form == VideoForm::Matroska) c->sample_fmt = AV_SAMPLE_FMT_S16;  // exact
-  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;  // swresample's call takes it unconst
+  // Not const: libswresample's call takes its layouts unconst.
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   av_channel_layout_copy(&c->ch_layout, &stereo);
   c->bit_rate = f.audio_bit_rate;
   c->time_base = AVRational{1, c->sample_rate};
@@ -300,8 +301,8 @@ int audio_frame_size(const VideoFile& v) { return v.audio->frame_size > 0 ? v.au
 // with silence when the encoder takes only whole frames.
 bool drain_fifo(VideoFile& v, bool at_end, std::string& error) {
   const int size = audio_frame_size(v);
-  const bool small_last = (v.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0 ||
-                          v.audio->frame_size == 0;
+  const bool small_last =
+      (v.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0 || v.audio->frame_size == 0;
   while (av_audio_fifo_size(v.fifo) >= size || (at_end && av_audio_fifo_size(v.fifo) > 0)) {
     const int available = std::min(size, av_audio_fifo_size(v.fifo));
     const int count = available < size && !small_last ? size : available;
@@ -391,7 +392,8 @@ VideoFile* open_video(const std::string& path, int width, int height, int scale,
   int code = avformat_alloc_output_context2(&v->muxer, nullptr, nullptr, path.c_str());
   bool ok = v->packet != nullptr && code >= 0 && v->muxer != nullptr;
   if (!ok) error = "this FFmpeg cannot write " + std::string(f.extension) + " files: " + av_message(code);
-  ok = ok && open_video_encoder(*v, f, error) && open_audio_encoder(*v, f, error) && make_temporary(*v, error);
+  ok =
+      ok && open_video_encoder(*v, f, error) && open_audio_encoder(*v, f, error) && make_temporary(*v, error);
   if (ok) {
     // The MP4 muxer opens the file again by this name to move its index.
     av_freep(&v->muxer->url);
