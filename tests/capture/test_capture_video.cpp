@@ -259,8 +259,10 @@ TEST(CaptureVideo, RefusalsSayWhyAndLeaveNothingBehind) {
 namespace {
 
 // Runs the tool with a terminal as its standard output and error; gives
-// what it wrote there, or "timed out".
-std::string run_on_terminal(const std::vector<std::string>& args) {
+// what it wrote there, or "timed out". Once `interrupt_at` has been written
+// (when not empty), the tool gets a SIGINT, as from Ctrl-C.
+std::string run_on_terminal(const std::vector<std::string>& args, std::string interrupt_at = "",
+                            int* exit_status = nullptr) {
   std::vector<std::string> argv = {CAPTURE_BINARY};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
@@ -285,10 +287,15 @@ std::string run_on_terminal(const std::vector<std::string>& args) {
     const ssize_t got = read(terminal, buffer, sizeof buffer);
     if (got <= 0) break;  // the child has closed the terminal
     text.append(buffer, static_cast<size_t>(got));
+    if (!interrupt_at.empty() && text.find(interrupt_at) != std::string::npos) {
+      kill(child, SIGINT);
+      interrupt_at.clear();
+    }
   }
   close(terminal);
   int status = 0;
   waitpid(child, &status, 0);
+  if (exit_status != nullptr) *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return text;
 }
 
@@ -303,4 +310,14 @@ TEST(CaptureVideo, OnATerminalAProgressLineGivesTheFramesDoneAndTheTimeLeft) {
     EXPECT_NE(text.find(part), std::string::npos) << text;
   }
   EXPECT_TRUE(file_exists(dir / "intro.mp4"));
+}
+
+TEST(CaptureVideo, AnInterruptedVideoLeavesNoFileBehind) {
+  const TempFolder dir;
+  int status = 0;
+  const std::string text = run_on_terminal(
+      {"--video", dir / "intro.mkv", "--frames", "0-3599", "--scale", "1"}, "frame 60 of 3600", &status);
+  EXPECT_EQ(status, 1) << text;
+  EXPECT_NE(text.find("intro-capture: interrupted"), std::string::npos) << text;
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }

@@ -121,11 +121,15 @@ bool encode_frames(IntroState& s, const CaptureOptions& o, const std::vector<int
 
 }  // namespace
 
-bool render_video(const CaptureOptions& o, VideoSummary& sum, std::string& error) {
-  const auto start = std::chrono::steady_clock::now();
+namespace {
+
+bool write_video(const CaptureOptions& o, VideoSummary& sum, std::string& error) {
   std::vector<int16_t> sound;
   if (!read_soundtrack(o.video_range.last, sound, error)) return false;
-
+  if (interrupted) {
+    error = "interrupted";
+    return false;
+  }
   static IntroState s;
   s = IntroState{};
   if (!open_capture_intro(s, o.tv, error)) {
@@ -137,11 +141,7 @@ bool render_video(const CaptureOptions& o, VideoSummary& sum, std::string& error
   if (ok) {
     sum.width = s.display->w * o.scale;
     sum.height = s.display->h * o.scale;
-    void (*before)(int) = std::signal(SIGINT, on_interrupt);
-    void (*before_term)(int) = std::signal(SIGTERM, on_interrupt);
     ok = encode_frames(s, o, sound, *video, sum, error);
-    std::signal(SIGINT, before);
-    std::signal(SIGTERM, before_term);
     if (ok) {
       ok = finish_video(video, error);
     } else {
@@ -149,6 +149,20 @@ bool render_video(const CaptureOptions& o, VideoSummary& sum, std::string& error
     }
   }
   shut_down(s);
+  return ok;
+}
+
+}  // namespace
+
+bool render_video(const CaptureOptions& o, VideoSummary& sum, std::string& error) {
+  const auto start = std::chrono::steady_clock::now();
+  // Ctrl-C or a kill ends the run the clean way: the temporary files go.
+  interrupted = 0;
+  void (*before_int)(int) = std::signal(SIGINT, on_interrupt);
+  void (*before_term)(int) = std::signal(SIGTERM, on_interrupt);
+  const bool ok = write_video(o, sum, error);
+  std::signal(SIGINT, before_int);
+  std::signal(SIGTERM, before_term);
   sum.seconds_taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return ok;
 }
