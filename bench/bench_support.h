@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 #include "fx/scroller.h"
 
 // Where one 2 x 20 strip of the band is cut from the dimmed picture (and put

@@ -311,7 +311,7 @@ if needs zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${li
     git -C "$root" archive --format=tar --prefix=quorvan-intro/ HEAD | tar -x -C "$z/source"
   else
     mkdir -p "$z/source/quorvan-intro"
-    cp -a "$root"/{CMakeLists.txt,LICENSE,README.md,assets,cmake,docs,src,tests,tools,bench} "$z/source/quorvan-intro/"
+    cp -a "$root"/{CMakeLists.txt,LICENSE,README.md,assets,bench,cmake,docs,makers,src,tests,tools} "$z/source/quorvan-intro/"
   fi
   # The Debian sources: whole packages, and of LLVM only the builtins folder used.
   for p in DIETLIBC MUSL SDL MIKMOD; do

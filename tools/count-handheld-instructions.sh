@@ -11,12 +11,12 @@
 # audio (22,100 Hz / 60, 16-bit stereo), as the x86 benchmark does: the disk
 # writer mixes a whole buffer on every update, where the handheld's OSS
 # driver mixes what the device has room for.
-#   needs tools/run-handheld-tests.sh to have built build-gp2x/checks
+#   needs tools/tests/handheld.sh to have built build-gp2x/checks
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${INTRO_GP2X_BUILD_DIR:-build-gp2x}")
 program="$out/checks/tests/handheld/handheld_checks"
-[ -x "$program" ] || { echo "run tools/run-handheld-tests.sh first" >&2; exit 1; }
+[ -x "$program" ] || { echo "run tools/tests/handheld.sh first" >&2; exit 1; }
 work=$(mktemp -d "$out/count.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -5,6 +5,7 @@
 #   tools/install-deps.sh media  building the media tool, intro-media, as well
 #   tools/install-deps.sh test   building and running the whole test suite
 #   tools/install-deps.sh handheld   building the handheld's static program
+#   tools/install-deps.sh bench  the benchmarks (tools/run-benchmarks.sh)
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
@@ -18,6 +19,7 @@ media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libg
 # the kernel headers.
 handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
   linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static)
+bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
@@ -28,8 +30,9 @@ case "${1:-}" in
   web) wanted=("${web_packages[@]}") ;;
   media) wanted=("${media_packages[@]}") ;;
   handheld) wanted=("${handheld_packages[@]}") ;;
+  bench) wanted=("${bench_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|web|media|handheld|test" >&2; exit 2 ;;
+  *) echo "usage: $0 run|web|media|handheld|bench|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -1,20 +1,12 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs the whole suite.
+# The test command: installs what the tests need, then runs every leg in
+# turn (tools/README.md says what each one does). CI runs it on a clean clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 tools/install-deps.sh test
-cmake -S . -B build-tests -DINTRO_PLATFORM=desktop -DINTRO_WEB_TESTS=ON
-cmake --build build-tests -j"$(nproc)"
-# The handheld build must compile on every change, even where it cannot run.
-cmake -S . -B build-handheld -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF
-cmake --build build-handheld -j"$(nproc)"
-# The browser page, for the web tests.
-tools/build-web.sh
-ctest --test-dir build-tests --output-on-failure -j"$(nproc)"
-# Once more under the sanitizers, one full run under valgrind, then for ARM.
-tools/run-sanitizer-tests.sh
-tools/run-valgrind.sh build-tests
-tools/run-arm-tests.sh
-# The handheld's static old-ABI program, its zip, and its checks under ARMv4T emulation.
-tools/run-handheld-tests.sh build-tests
+tools/tests/desktop.sh               # the desktop suite, the browser tests included
+tools/tests/sanitizers.sh            # the suite again under ASan and UBSan
+tools/tests/valgrind.sh build-tests  # one full run under memcheck
+tools/tests/arm.sh                   # the suite for ARM under qemu
+tools/tests/handheld.sh build-tests  # the handheld's static program and its checks

@@ -1,6 +1,6 @@
 // The browser's frame clock, handed to the pacer as its ClockReader.
 #pragma once
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 
 ClockTime read_browser_clock();

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/hand_over.h"
-#include "app/intro_state.h"
+#include "intro_state.h"
 
 // Brings everything up in order. False when there is no display to draw on;
 // whatever was brought up is then released by shut_down as usual.

@@ -3,7 +3,7 @@
 // which NTP, a wake from suspend or a person can step: a step re-arms the grid.
 #pragma once
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 
 constexpr int FRAME_RATE = 60;
 

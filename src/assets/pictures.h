@@ -2,7 +2,7 @@
 // them to the display's format.
 #pragma once
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 
 // Decodes a BMP held in memory; null when it does not decode.
 SDL_Surface* decode_picture(const EmbeddedBlob& blob);

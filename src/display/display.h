@@ -2,7 +2,7 @@
 // frame, moving the picture on a TV display, and the two drawing helpers.
 #pragma once
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 #include "display/tv_probe.h"
 
 constexpr int SCREEN_WIDTH = 320;

@@ -3,7 +3,7 @@
 // picture and the font.
 #pragma once
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 
 #include <array>
 

@@ -2,7 +2,7 @@
 // reader over an SDL stream, and stopping it.
 #pragma once
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 
 constexpr int MIX_FREQUENCY = 22100;
 constexpr UWORD MIX_MODE = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC;  // 0x000B

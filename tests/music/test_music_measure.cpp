@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tools/music_measure.h"
+#include "../../assets/generators/common/music_measure.h"
 #include "support/process.h"
 
 namespace {

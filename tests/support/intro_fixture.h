@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 
 class SdlVideo : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 #   INTRO_ARM_BUILD_DIR   build folder (default build-arm); the handheld build
 #                         goes to the same name with -handheld added
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 build=$(realpath -m "${INTRO_ARM_BUILD_DIR:-build-arm}")
 handheld_build="$build-handheld"

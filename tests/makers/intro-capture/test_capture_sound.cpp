@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 #include "capture_run.h"
 #include "music/music.h"
 

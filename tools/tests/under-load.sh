@@ -3,9 +3,9 @@
 # (as tools/run-tests.sh builds them) REPEATS times each (default 20), stopping at the first failure, while
 # one busy loop per core keeps every core occupied. A suite that passes here
 # does not flake.
-#   tools/run-tests-under-load.sh [REPEATS]
+#   tools/tests/under-load.sh [REPEATS]
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 repeats=${1:-20}
 jobs=$(nproc)
 
@@ -21,7 +21,7 @@ for _ in $(seq "$jobs"); do
   load+=($!)
 done
 
-# The sanitizer suite runs with the settings of tools/run-sanitizer-tests.sh.
+# The sanitizer suite runs with the settings of tools/tests/sanitizers.sh.
 export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for build in build-tests build-sanitize build-arm build-gp2x/checks; do

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 #include "music/music.h"
 
 namespace {

@@ -3,9 +3,9 @@
 # (tools/build-handheld.sh), builds the checks of tests/handheld with the same
 # static old-ABI toolchain and runs them under qemu's ARMv4T model (ti925t),
 # against the desktop build's frames and music.
-#   tools/run-handheld-tests.sh [DESKTOP_BUILD]   (default build-tests)
+#   tools/tests/handheld.sh [DESKTOP_BUILD]   (default build-tests)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 desktop=$(realpath -m "${1:-build-tests}")
 out=$(realpath -m "${INTRO_GP2X_BUILD_DIR:-build-gp2x}")

@@ -2,7 +2,7 @@
 # The whole test suite once more, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Any report fails the run.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 
 cmake -S . -B build-sanitize -DINTRO_SANITIZE=ON -DINTRO_BUILD_TOOLS=ON
 cmake --build build-sanitize -j"$(nproc)"

@@ -2,9 +2,9 @@
 # One full run of the built intro under valgrind's memcheck: SDL's dummy video
 # driver, button 9 pressed after 300 frames by the test pad injector, from a
 # folder without the game, so that the program ends and the leak check runs.
-# Usage: tools/run-valgrind.sh [BUILD_DIR]   (default: build-tests)
+# Usage: tools/tests/valgrind.sh [BUILD_DIR]   (default: build-tests)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build-tests}")
 
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }
