@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/intro_state.h"
+#include "intro_state.h"
 #include "options.h"
 
 struct FrameSummary {
