@@ -47,8 +47,15 @@ const char* const USAGE =
     "  message FILE   UTF-8 text (- for standard input) -> message.txt (823\n"
     "                 characters: 20 spaces, the text in capitals, spaces)\n"
     "      --preview      only show the result and its timing; write nothing\n"
+    "      --strict       refuse a text with signs the font lacks, instead of\n"
+    "                     replacing or dropping them (each change is listed)\n"
     "  music FILE     an S3M module, checked and described as the intro plays it\n"
-    "                 -> music.s3m (the same bytes)\n"
+    "                 -> music.s3m (the same bytes, unless one of these is given)\n"
+    "      --loop [ORDER] end the song with a jump back (Bxx) to ORDER (default the\n"
+    "                     first order played) on the last row it plays, so it plays\n"
+    "                     for as long as the intro runs; nothing before changes\n"
+    "      --volume DB    change the global volume by DB, for example -3\n"
+    "      --fit-level    lower the global volume until nothing clips\n"
     "\n"
     "options of every command:\n"
     "  --out DIR      the media folder (media)\n"
@@ -60,6 +67,10 @@ struct Args {
   std::string command, input, out = "media";
   std::vector<std::pair<std::string, std::string>> options;  // name, value
   bool preview = false;
+  bool strict = false;
+  bool fit_level = false;
+  bool loop = false;
+  int loop_order = -1;
 };
 
 int usage_error(const std::string& what) {
@@ -76,6 +87,7 @@ bool takes_value(const std::string& command, const std::string& name) {
   if (name == "--out") return true;
   if (command == "picture") return name == "--fit" || name == "--matte" || name == "--dither";
   if (command == "font") return name == "--weight";
+  if (command == "music") return name == "--volume";
   return false;
 }
 
@@ -270,12 +282,12 @@ int do_message(const Args& a) {
     text.assign(bytes.begin(), bytes.end());
   }
   MessageResult r;
-  if (!make_message(text, r)) {
+  if (!make_message(text, r, a.strict)) {
     std::string all;
     for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
     return refuse("the text cannot be the scroll message:" + all);
   }
-  for (const std::string& c : r.changes) std::printf("Replaced %s\n", c.c_str());
+  for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
   const double pass = message_pass_seconds();
   const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
   std::printf("%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
@@ -301,7 +313,53 @@ int do_message(const Args& a) {
   return 0;
 }
 
+void describe_play(const MusicReport& r) {
+  const double pass = message_pass_seconds();
+  if (r.loops)
+    std::printf("Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
+                "intro runs (one pass of the message: %.1f s).\n",
+                r.first_pass_seconds, pass);
+  else
+    std::printf("Played as the intro plays it: %.1f s%s (one pass of the message: %.1f s).\n",
+                r.first_pass_seconds, r.hit_limit ? " and still playing" : ", then it ends", pass);
+  std::printf("Peak %.1f dBFS, level (RMS) %.1f dBFS.\n", r.peak_dbfs, r.rms_dbfs);
+  for (const std::string& w : r.warnings) std::printf("Warning: %s\n", w.c_str());
+}
+
+void describe_loop(const MusicEditReport& e, bool looped) {
+  std::printf("Before, the song %s after %.1f s. Now it plays %.1f s to the jump on order %d, row %d, then again "
+              "from order %d (which starts %.1f s into the song): %.1f s a round, for as long as the intro runs.\n",
+              looped ? "jumped back" : "ended", e.song_end_seconds,
+              e.jump_seconds, e.end_order, e.end_row, e.loop_order, e.loop_point_seconds,
+              e.jump_seconds - e.loop_point_seconds);
+  std::printf("Checked with libmikmod as the intro plays it: the first %ld sample frames (%.3f s, up to the jump) "
+              "are the song's as before, sample for sample.\n",
+              e.identical_frames, e.identical_seconds);
+  const auto level = [](double db) {
+    char buf[32];
+    if (db <= -120) return std::string("silence");
+    std::snprintf(buf, sizeof buf, "%.1f dBFS", db);
+    return std::string(buf);
+  };
+  std::printf("At the loop seam the level (RMS) goes from %s in the second before the jump to %s in the second "
+              "after", level(e.seam_before_db).c_str(), level(e.seam_after_db).c_str());
+  if (e.seam_before_db > -120 && e.seam_after_db > -120)
+    std::printf(" (%+.1f dB)", e.seam_after_db - e.seam_before_db);
+  std::printf(".\n");
+}
+
 int do_music(const Args& a) {
+  MusicEdits edits;
+  edits.loop = a.loop, edits.loop_order = a.loop_order, edits.fit_level = a.fit_level;
+  for (const auto& opt : a.options)
+    if (opt.first == "--volume") {
+      char* end = nullptr;
+      edits.volume_db = std::strtod(opt.second.c_str(), &end);
+      if (end == opt.second.c_str() || *end != 0 || !(std::fabs(edits.volume_db) <= 60))
+        return usage_error("--volume takes a change in dB from -60 to 60, such as -3, not '" + opt.second + "'");
+      edits.volume = true;
+    }
+  if (edits.volume && edits.fit_level) return usage_error("--volume and --fit-level both set the level: give one");
   std::vector<uint8_t> bytes;
   std::string error;
   if (!read_whole_file(a.input, bytes, error)) return refuse(error);
@@ -314,16 +372,31 @@ int do_music(const Args& a) {
   }
   std::printf("%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
               a.input.c_str(), r.title.c_str(), r.enabled_channels, r.instruments, r.patterns, r.orders);
-  const double pass = message_pass_seconds();
-  if (r.loops)
-    std::printf("Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
-                "intro runs (one pass of the message: %.1f s).\n",
-                r.first_pass_seconds, pass);
-  else
-    std::printf("Played as the intro plays it: %.1f s%s (one pass of the message: %.1f s).\n",
-                r.first_pass_seconds, r.hit_limit ? " and still playing" : ", then it ends", pass);
-  std::printf("Peak %.1f dBFS, level (RMS) %.1f dBFS.\n", r.peak_dbfs, r.rms_dbfs);
-  for (const std::string& w : r.warnings) std::printf("Warning: %s\n", w.c_str());
+  if (edits.loop || edits.volume || edits.fit_level) {
+    MusicEditReport e;
+    if (!edit_music(bytes, edits, e)) {
+      std::string all;
+      for (const std::string& p : e.problems) all += "\n  " + a.input + ": " + p;
+      return refuse("the module cannot be changed as asked:" + all);
+    }
+    std::printf("As it was:\n");
+    describe_play(r);
+    std::printf("Changed:\n");
+    for (const std::string& c : e.changes) std::printf("  %s\n", c.c_str());
+    for (const std::string& w : e.warnings) std::printf("Warning: %s\n", w.c_str());
+    bytes = e.bytes;
+    const bool looped = r.loops;
+    if (!check_music(bytes, r)) {
+      std::string all;
+      for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
+      return refuse("the changed module cannot be played:" + all);
+    }
+    std::printf("As written:\n");
+    if (edits.loop) describe_loop(e, looped);
+    describe_play(r);
+  } else {
+    describe_play(r);
+  }
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/music.s3m";
   if (!write_whole_file(path, bytes, error)) return refuse(error);
@@ -344,8 +417,18 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (arg == "--preview") {
-        a.preview = true;
+      if (arg == "--preview" || arg == "--strict" || arg == "--fit-level") {
+        (arg == "--preview" ? a.preview : arg == "--strict" ? a.strict : a.fit_level) = true;
+        continue;
+      }
+      if (arg == "--loop") {
+        a.loop = true;
+        // An order number may follow; anything else is the next argument.
+        if (i + 1 < argc && argv[i + 1][0] != 0 && std::strspn(argv[i + 1], "0123456789") == std::strlen(argv[i + 1])) {
+          const long order = std::strtol(argv[++i], nullptr, 10);
+          if (order > 255) return usage_error("--loop takes an order from 0 to 255, not " + std::string(argv[i]));
+          a.loop_order = static_cast<int>(order);
+        }
         continue;
       }
       const std::string command = plain.empty() ? "" : plain[0];
@@ -365,6 +448,9 @@ int main(int argc, char** argv) {
     return usage_error("unknown command '" + a.command + "'");
   if (plain.size() != 2) return usage_error(a.command + " takes one input file");
   if (a.preview && a.command != "message") return usage_error("--preview belongs to the message command");
+  if (a.strict && a.command != "message") return usage_error("--strict belongs to the message command");
+  if ((a.loop || a.fit_level) && a.command != "music")
+    return usage_error(std::string(a.loop ? "--loop" : "--fit-level") + " belongs to the music command");
   a.input = plain[1];
   while (a.out.size() > 1 && a.out.back() == '/') a.out.pop_back();
   if (a.command == "picture") return do_picture(a);

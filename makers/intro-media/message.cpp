@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 
 #include "assets/embedded.h"
 
@@ -48,6 +47,32 @@ std::string plain_form(uint32_t cp) {
   return "";
 }
 
+// Nearest shown forms of signs that `--strict` refuses: currency, marks,
+// fractions, and the ASCII brackets and marks the font lacks.
+std::string near_form(uint32_t cp) {
+  switch (cp) {
+    case 0x20AC: return "EUR";
+    case 0xA3: return "GBP";
+    case 0xA5: return "YEN";
+    case 0xA9: return "(C)";
+    case 0xAE: return "(R)";
+    case 0x2122: return "TM";
+    case 0xBC: return "1/4";
+    case 0xBD: return "1/2";
+    case 0xBE: return "3/4";
+    case 0xB9: return "1";
+    case 0xB2: return "2";
+    case 0xB3: return "3";
+    case 0xF7: return "/";
+    case 0x2044: return "/";
+    case '[': case '{': return "(";
+    case ']': case '}': return ")";
+    case '`': return "'";
+    case '_': return "-";
+    default: return "";
+  }
+}
+
 bool is_space(uint32_t cp) {
   return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f' || cp == '\v' || cp == 0xA0 ||
          (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000;
@@ -60,6 +85,13 @@ std::string show(uint32_t cp) {
   else
     std::snprintf(buf, sizeof buf, "U+%04X", cp);
   return buf;
+}
+
+// The sign as written, and its code point, for the report.
+std::string quoted(const std::string& bytes, uint32_t cp) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, " (U+%04X)", cp);
+  return "'" + bytes + "'" + buf;
 }
 
 std::string where(const Source& s) {
@@ -85,11 +117,10 @@ bool decode(const std::string& t, size_t& i, uint32_t& cp) {
 
 }  // namespace
 
-bool make_message(const std::string& utf8, MessageResult& r) {
+bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
   r = MessageResult{};
   std::string out;             // the maker's text, collapsed and converted
   std::vector<Source> origin;  // where each character of `out` came from
-  std::map<std::string, int> replaced;
   Source at{1, 1};
   bool pending_space = false;
   size_t i = 0;
@@ -111,6 +142,7 @@ bool make_message(const std::string& utf8, MessageResult& r) {
       ++at.column;
     }
     if (is_space(cp)) {
+      if (cp == '\t') r.changes.push_back(where(here) + ": a tab -> a space");
       pending_space = !out.empty();
       continue;
     }
@@ -121,13 +153,21 @@ bool make_message(const std::string& utf8, MessageResult& r) {
       plain = std::string(1, static_cast<char>(cp));
     } else {
       plain = plain_form(cp);
+      if (plain.empty() && !strict) plain = near_form(cp);
       if (plain.empty()) {
-        r.problems.push_back(where(here) + ": " + show(cp) +
-                             " cannot be shown: the font has only space, A-Z, 0-9 and ! \" # $ % & ' ( ) * + , - . / "
-                             ": ; < = > ? @");
+        if (strict) {
+          r.problems.push_back(where(here) + ": " + show(cp) +
+                               " cannot be shown: the font has only space, A-Z, 0-9 and ! \" # $ % & ' ( ) * + , - . / "
+                               ": ; < = > ? @");
+        } else {
+          // An opening inverted mark says again what the closing one says.
+          const bool inverted = cp == 0xBF || cp == 0xA1;
+          r.changes.push_back(where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " dropped" +
+                              (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
+        }
         continue;
       }
-      ++replaced[utf8.substr(first, i - first) + " -> " + plain];
+      r.changes.push_back(where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " + plain);
     }
     if (pending_space) {
       out += ' ';
@@ -139,7 +179,6 @@ bool make_message(const std::string& utf8, MessageResult& r) {
       origin.push_back(here);
     }
   }
-  for (const auto& kv : replaced) r.changes.push_back(kv.first + (kv.second == 1 ? " (once)" : " (" + std::to_string(kv.second) + " times)"));
   if (r.problems.empty() && out.empty())
     r.problems.push_back("the text is empty: write the words the scroller should carry");
   const int room = MESSAGE_LENGTH - LEAD_SPACES;

@@ -13,8 +13,10 @@ struct MessageResult {
   std::string text;                   // the whole 823 characters, when accepted
   int used = 0;                       // characters of the maker's text, after the lead
   std::vector<std::string> problems;  // why it was refused, one line each
-  std::vector<std::string> changes;   // what was replaced, for the report
+  std::vector<std::string> changes;   // each sign replaced or dropped, by line and column
 };
 
 // False when the text cannot become a message; `problems` says why and where.
-bool make_message(const std::string& utf8, MessageResult& result);
+// A sign the font lacks becomes its nearest plain form or is dropped, each
+// change listed by line and column; with `strict` it is refused instead.
+bool make_message(const std::string& utf8, MessageResult& result, bool strict = false);

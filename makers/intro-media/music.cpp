@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "assets/embedded.h"
 #include "music/music.h"
+#include "s3m_edit.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ struct Measure {
   int peak = 0;
   double sum_squares = 0;
   long clipped = 0;
+  int chunk_bytes = MIX_CHUNK_BYTES;  // smaller to follow the song row by row
+  std::vector<int16_t>* keep = nullptr;  // the mix itself, when wanted
 };
 Measure measure;
 
@@ -39,8 +43,9 @@ void measure_pause() {}
 
 void measure_update() {
   static SWORD buffer[MIX_CHUNK_BYTES / 2];
-  const ULONG bytes = VC_WriteBytes(reinterpret_cast<SBYTE*>(buffer), MIX_CHUNK_BYTES);
+  const ULONG bytes = VC_WriteBytes(reinterpret_cast<SBYTE*>(buffer), ULONG(measure.chunk_bytes));
   const size_t n = bytes / 2;
+  if (measure.keep) measure.keep->insert(measure.keep->end(), buffer, buffer + n);
   for (size_t i = 0; i < n; ++i) {
     const int v = std::abs(static_cast<int>(buffer[i]));
     measure.peak = std::max(measure.peak, v);
@@ -99,15 +104,29 @@ void play_until(MODULE* mod, long limit) {
 // Twice: once with backward jumps ignored, which gives one pass through the
 // order list, with its peak and level; then as the intro plays it (jumps
 // followed), to see whether it is still playing well after that pass.
-void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
-  measure = Measure{};
-  MikMod_RegisterDriver(&drv_measure);
-  MikMod_RegisterLoader(&load_s3m);
+bool start_mikmod(std::string& error) {
+  static bool registered = false;
+  if (!registered) {  // registering a driver twice would link it to itself
+    MikMod_RegisterDriver(&drv_measure);
+    MikMod_RegisterLoader(&load_s3m);
+    registered = true;
+  }
+  md_device = static_cast<UWORD>(MikMod_DriverFromAlias("measure"));
   md_mixfreq = MIX_FREQUENCY;
   md_mode = MIX_MODE;
   if (MikMod_Init("") != 0) {
-    r.problems.push_back(std::string("libmikmod did not start: ") + MikMod_strerror(MikMod_errno));
+    error = std::string("libmikmod did not start: ") + MikMod_strerror(MikMod_errno);
     MikMod_Exit();
+    return false;
+  }
+  return true;
+}
+
+void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
+  measure = Measure{};
+  std::string error;
+  if (!start_mikmod(error)) {
+    r.problems.push_back(error);
     return;
   }
   MODULE* mod = load(bytes);
@@ -181,8 +200,8 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
                          "; the check stopped there");
   } else {
     std::snprintf(buf, sizeof buf, "it ends after %s and the intro does not start it again: %s To play it "
-                  "for as long as the intro runs, end its last pattern with a jump back (effect Bxx, "
-                  "xx the order to repeat from)",
+                  "for as long as the intro runs, give --loop (or --loop ORDER) and this tool writes the jump "
+                  "back (effect Bxx) on its last row; or end its last pattern with Bxx in a tracker",
                   seconds_text(r.first_pass_seconds).c_str(),
                   r.first_pass_seconds < pass
                       ? ("the rest of the first pass of the message (" + seconds_text(pass) + ") is silent.").c_str()
@@ -192,9 +211,346 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   }
   if (r.clipped_samples > 0)
     r.warnings.push_back(std::to_string(r.clipped_samples) +
-                         " samples reach full scale, so the mix clips: lower the global volume or the "
-                         "sample volumes in the tracker");
+                         " samples reach full scale, so the mix clips: give --fit-level (or --volume -DB) and "
+                         "this tool lowers the global volume; or lower the sample volumes in a tracker");
   if (r.rms_dbfs < -30)
-    r.warnings.push_back("it is quiet (level below -30 dBFS): raise the global volume in the tracker");
+    r.warnings.push_back(std::string("it is quiet (level below -30 dBFS): ") +
+                         (b[0x30] < 64 ? "give --volume +DB to raise its global volume (up to 64), or "
+                                       : "its global volume is already at the top: ") +
+                         "raise the sample volumes in a tracker");
+  return true;
+}
+
+// ------------------------------------------------------------------ edits
+
+namespace {
+
+constexpr int ROW_CHUNK_BYTES = 256;  // 64 frames, shorter than the shortest tick
+constexpr int COMMAND_JUMP = 2, COMMAND_GLOBAL_VOLUME = 22;  // B, V
+constexpr long SEAM_FRAMES = MIX_FREQUENCY;  // a second each side of the jump
+
+// The song followed row by row as the intro plays it, up to where it ends
+// or first jumps back.
+struct Trace {
+  bool ended = false, jumped_back = false;
+  int end_position = -1, end_row = -1;  // libmikmod's position and row of the last row played
+  int to_position = -1;                 // where the jump back went
+  long end_frame = 0;                   // frames mixed when it ended or jumped
+  std::vector<long> position_start;     // first frame of each position, -1 if never reached
+  std::map<std::pair<int, int>, int> starts;  // times each (pattern, row) began
+  std::map<std::pair<int, int>, int> position_starts;  // and each (position, row)
+  int volume_order = -1, volume_row = -1;     // the first Vxx played
+};
+
+bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vector<int>& channels, int pattern,
+             int row, int command) {
+  std::vector<S3mEvent> events;
+  std::string ignored;
+  if (!read_s3m_row(b, l, pattern, row, events, ignored)) return false;
+  for (const S3mEvent& e : events)
+    if (e.command == command && std::find(channels.begin(), channels.end(), e.channel) != channels.end())
+      return true;
+  return false;
+}
+
+// Follows the song; with `extra` >= 0 keeps playing that many frames past a
+// jump back, and with `keep` keeps the mix.
+bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>* keep, Trace& t,
+                std::string& error) {
+  t = Trace{};
+  S3mLayout l;
+  if (!read_s3m_layout(b, l, error)) return false;
+  const std::vector<int> channels = used_channels(b, l);
+  const std::vector<int> orders = played_orders(l);
+  measure = Measure{};
+  measure.chunk_bytes = ROW_CHUNK_BYTES;
+  measure.keep = keep;
+  if (!start_mikmod(error)) return false;
+  MODULE* mod = load(b);
+  if (mod == nullptr) {
+    error = std::string("libmikmod cannot load it: ") + MikMod_strerror(MikMod_errno);
+    MikMod_Exit();
+    return false;
+  }
+  t.position_start.assign(size_t(mod->numpos), -1);
+  const long limit = std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY);
+  Player_Start(mod);
+  // libmikmod carries out a jump (Bxx, and a break on the last order) as soon
+  // as its row starts, so while that row plays, its position already reads
+  // as the target's row 0 (posjmp 2). Such a row is the one the row before
+  // would have been followed by.
+  ULONG seen_time = ~ULONG(0);           // libmikmod's song time at the tick seen last
+  int pos = -1, row = -1;            // the row really playing
+  int next_pos = 0, next_row = 0;    // the row that follows it, unless it jumps
+  bool pending_back = false;         // the row playing jumps back when it ends
+  bool looped_now = false;           // the row playing is a pattern loop's last
+  long stop = limit;
+  while (measure.frames < stop) {
+    const long before = measure.frames;
+    MikMod_Update();
+    if (!Player_Active()) {
+      if (!t.jumped_back) t.ended = true, t.end_frame = measure.frames;
+      break;
+    }
+    // A row starts on a tick 0; each tick is seen once (a chunk is shorter).
+    const bool new_tick = mod->sngtime != seen_time;
+    seen_time = mod->sngtime;
+    if (!new_tick || mod->vbtick != 0) continue;
+    const int p = mod->sngpos, r = mod->patpos;
+    if (p < 0 || p >= mod->numpos) break;
+    const bool jumped_now = mod->posjmp == 2;
+    if (!jumped_now && !pending_back && !looped_now && p == pos && r == row) continue;  // a pattern delay
+    // A pattern loop (SBx) also moves the row as its row starts.
+    const bool was_looped = looped_now;
+    looped_now = !jumped_now && !was_looped && pos >= 0 && p == next_pos && r != next_row;
+    const bool moved = jumped_now || looped_now;
+    const int real_pos = moved ? next_pos : p, real_row = moved ? next_row : r;
+    // The row before ended with a jump back: this is the loop's first row.
+    const bool back = pos >= 0 && (pending_back || (!moved && !was_looped && (p < pos || (p == pos && r < row && row_has(
+                          b, l, channels, mod->positions[pos], row, COMMAND_JUMP)))));
+    if (back && !t.jumped_back) {
+      t.jumped_back = true;
+      t.end_position = pos, t.end_row = row;
+      if (!pending_back) t.to_position = p;
+      t.end_frame = before;  // the jump came within the last chunk
+      if (extra < 0) break;
+      stop = std::min(limit, measure.frames + extra);
+    }
+    pos = real_pos, row = real_row;
+    if (looped_now) {
+      next_pos = p, next_row = mod->pat_repcrazy ? r : r + 1;
+    } else {
+      next_pos = jumped_now ? p : mod->posjmp == 3 ? pos + 1 : row + 1 < 64 ? pos : pos + 1;
+      next_row = jumped_now || mod->posjmp == 3 ? mod->patbrk % 64 : (row + 1) % 64;
+    }
+    if (t.jumped_back || real_pos >= mod->numpos) continue;
+    const int pattern = mod->positions[real_pos];
+    if (t.position_start[size_t(real_pos)] < 0) t.position_start[size_t(real_pos)] = before;
+    ++t.starts[{pattern, real_row}];
+    ++t.position_starts[{real_pos, real_row}];
+    if (t.volume_order < 0 && row_has(b, l, channels, pattern, real_row, COMMAND_GLOBAL_VOLUME))
+      t.volume_order = real_pos < int(orders.size()) ? orders[size_t(real_pos)] : -1, t.volume_row = real_row;
+    t.end_position = real_pos, t.end_row = real_row;
+    if (jumped_now && p <= real_pos) pending_back = true, t.to_position = p;
+  }
+  Player_Stop();
+  Player_Free(mod);
+  MikMod_Exit();
+  measure.keep = nullptr;
+  if (!t.ended && !t.jumped_back) {
+    error = "it plays for more than " + seconds_text(PLAY_LIMIT_SECONDS) +
+            " without ending or jumping back, so there is no end to loop from";
+    return false;
+  }
+  return true;
+}
+
+// One pass (backward jumps ignored) for its peak and clipping.
+bool pass_clips(const std::vector<uint8_t>& b, double& peak_dbfs) {
+  MusicReport r;
+  measure = Measure{};
+  if (!start_mikmod(r.form)) return false;
+  MODULE* mod = load(b);
+  if (mod == nullptr) {
+    MikMod_Exit();
+    return false;
+  }
+  mod->loop = 0;
+  play_until(mod, std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY));
+  Player_Free(mod);
+  MikMod_Exit();
+  peak_dbfs = measure.peak > 0 ? 20 * std::log10(measure.peak / 32768.0) : -200;
+  return measure.clipped > 0;
+}
+
+double rms_of(const std::vector<int16_t>& frames, long from, long to) {
+  from = std::max(0L, from), to = std::min(long(frames.size() / 2), to);
+  double sum = 0;
+  for (long i = 2 * from; i < 2 * to; ++i) sum += double(frames[size_t(i)]) * frames[size_t(i)];
+  const double n = 2.0 * std::max(1L, to - from);
+  return sum > 0 ? 10 * std::log10(sum / n / (32768.0 * 32768.0)) : -200;
+}
+
+std::string hex(size_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%zX", v);
+  return buf;
+}
+
+// Every byte that differs, as runs: "0x1234-0x1236".
+std::string byte_changes(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
+  std::string runs;
+  const size_t common = std::min(before.size(), after.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (before[i] == after[i]) continue;
+    size_t j = i;
+    while (j + 1 < common && before[j + 1] != after[j + 1]) ++j;
+    runs += (runs.empty() ? "" : ", ") + hex(i) + (j > i ? "-" + hex(j) : "") + " (";
+    for (size_t k = i; k <= j && k < i + 4; ++k) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "%s%02X->%02X", k > i ? " " : "", before[k], after[k]);
+      runs += buf;
+    }
+    runs += j >= i + 4 ? " ...)" : ")";
+    i = j;
+  }
+  if (after.size() != before.size())
+    runs += (runs.empty() ? "" : ", ") + std::to_string(long(after.size()) - long(before.size())) +
+            " bytes at the end (" + std::to_string(before.size()) + " -> " + std::to_string(after.size()) + ")";
+  return runs.empty() ? "none" : runs;
+}
+
+bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) {
+  const int stored = b[0x30];
+  const int old_volume = std::min(stored, 64);  // libmikmod takes more than 64 as 64
+  r.old_global_volume = stored;
+  int volume = old_volume;
+  if (e.volume) {
+    volume = static_cast<int>(std::lround(old_volume * std::pow(10.0, e.volume_db / 20)));
+    if (volume > 64 || volume < 1) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf, "%+.1f dB asks for a global volume of %d, outside 1 to 64 (it is %d)",
+                    e.volume_db, volume, old_volume);
+      r.warnings.push_back(buf);
+      volume = std::clamp(volume, 1, 64);
+    }
+  } else {
+    double peak = 0;
+    if (pass_clips(b, peak)) {
+      // The largest volume whose pass has no sample at full scale.
+      int lo = 0, hi = old_volume;  // lo does not clip (0 is silence), hi does
+      while (hi - lo > 1) {
+        const int mid = (lo + hi) / 2;
+        b[0x30] = static_cast<uint8_t>(mid);
+        (pass_clips(b, peak) ? hi : lo) = mid;
+      }
+      volume = lo;
+      if (volume == 0) {
+        r.problems.push_back("it clips even at global volume 1: lower the sample volumes in a tracker");
+        b[0x30] = static_cast<uint8_t>(stored);
+        return false;
+      }
+    }
+  }
+  b[0x30] = static_cast<uint8_t>(volume);
+  r.new_global_volume = volume;
+  char buf[300];
+  if (volume == stored)
+    std::snprintf(buf, sizeof buf, "Global volume (header byte 0x30) left at %d: %s", stored,
+                  e.fit_level ? "the song does not clip as it is" : "the change asked for rounds to none");
+  else
+    std::snprintf(buf, sizeof buf, "Global volume (header byte 0x30): %d -> %d of 64 (%+.2f dB)", stored, volume,
+                  20 * std::log10(double(volume) / old_volume));
+  r.changes.push_back(buf);
+  return true;
+}
+
+bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) {
+  std::string error;
+  S3mLayout l;
+  if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
+  const std::vector<int> orders = played_orders(l);
+  Trace before;
+  std::vector<int16_t> before_mix;
+  if (!trace_song(b, -1, &before_mix, before, error)) return r.problems.push_back(error), false;
+  const int end_pattern = l.order_list[size_t(orders[size_t(before.end_position)])];
+  r.end_order = orders[size_t(before.end_position)], r.end_pattern = end_pattern, r.end_row = before.end_row;
+  r.song_end_seconds = double(before.end_frame) / MIX_FREQUENCY;
+  const int loop_order = e.loop_order < 0 ? orders[0] : e.loop_order;
+  const auto at = std::find(orders.begin(), orders.end(), loop_order);
+  if (at == orders.end() || at - orders.begin() > before.end_position) {
+    r.problems.push_back("order " + std::to_string(loop_order) + " is not one the song plays up to its end: "
+                         "choose one of the orders " + std::to_string(orders[0]) + " to " +
+                         std::to_string(r.end_order) + " that hold a pattern (not +++ or ---)");
+    return false;
+  }
+  r.loop_order = loop_order;
+  r.loop_point_seconds = double(before.position_start[size_t(at - orders.begin())]) / MIX_FREQUENCY;
+  if (before.position_starts[{before.end_position, before.end_row}] > 1) {
+    r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
+                         std::to_string(r.end_order) + ", which a pattern loop (effect SBx) also plays earlier, "
+                         "where a jump would cut it short: choose the loop in a tracker");
+    return false;
+  }
+  int pattern = end_pattern;
+  if (before.starts[{end_pattern, before.end_row}] > 1) {
+    // The row plays earlier in another order: the jump goes into a copy of its own.
+    if (!copy_pattern_for_order(b, l, r.end_order, pattern, error)) return r.problems.push_back(error), false;
+    if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
+    char text[300];
+    std::snprintf(text, sizeof text, "Pattern %d also plays earlier in the song: order %d now has a copy of it of its "
+                  "own, pattern %d, at the end of the file", end_pattern, r.end_order, pattern);
+    r.changes.push_back(text);
+  }
+  LoopEdit edit;
+  if (!write_loop_jump(b, l, pattern, before.end_row, loop_order, used_channels(b, l), edit, error))
+    return r.problems.push_back(error), false;
+  char buf[400];
+  std::snprintf(buf, sizeof buf, "Loop: order %d (pattern %d), row %d, the last row the song plays: %s", r.end_order,
+                pattern, before.end_row, edit.what.c_str());
+  r.changes.push_back(buf);
+  if (edit.moved) {
+    std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes and no longer fits where it was: moved "
+                  "from %s to %s at the end of the file (its old bytes stay, unused)", pattern,
+                  edit.old_packed, edit.new_packed, hex(edit.pattern_from).c_str(), hex(edit.pattern_to).c_str());
+    r.changes.push_back(buf);
+  } else if (edit.new_packed != edit.old_packed) {
+    std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes, in the room it had", pattern,
+                  edit.old_packed, edit.new_packed);
+    r.changes.push_back(buf);
+  }
+
+  // As the intro plays it now: the jump where it was asked, and nothing
+  // different before it.
+  Trace after;
+  std::vector<int16_t> after_mix;
+  if (!trace_song(b, SEAM_FRAMES + MIX_FREQUENCY, &after_mix, after, error)) return r.problems.push_back(error), false;
+  if (!after.jumped_back || after.end_position != before.end_position || after.end_row != before.end_row ||
+      after.to_position != at - orders.begin()) {
+    r.problems.push_back("libmikmod does not play the jump as written (a fault of this tool): the module is not written");
+    return false;
+  }
+  r.jump_seconds = double(after.end_frame) / MIX_FREQUENCY;
+  const size_t common = std::min(before_mix.size(), after_mix.size()) / 2;
+  size_t same = 0;
+  while (same < common && before_mix[2 * same] == after_mix[2 * same] &&
+         before_mix[2 * same + 1] == after_mix[2 * same + 1])
+    ++same;
+  r.identical_frames = long(same);
+  r.identical_seconds = double(same) / MIX_FREQUENCY;
+  const long step = ROW_CHUNK_BYTES / 4;  // the trace's resolution in frames
+  if (std::labs(after.end_frame - before.end_frame) > 2 * step || long(same) < before.end_frame - step) {
+    std::snprintf(buf, sizeof buf, "with the jump the song would end its round at %.3f s instead of %.3f s, or sound "
+                  "different from %.3f s on (a fault of this tool): the module is not written",
+                  double(after.end_frame) / MIX_FREQUENCY, double(before.end_frame) / MIX_FREQUENCY,
+                  double(same) / MIX_FREQUENCY);
+    r.problems.push_back(buf);
+    return false;
+  }
+  r.seam_before_db = rms_of(after_mix, after.end_frame - SEAM_FRAMES, after.end_frame);
+  r.seam_after_db = rms_of(after_mix, after.end_frame, after.end_frame + SEAM_FRAMES);
+  return true;
+}
+
+}  // namespace
+
+bool edit_music(const std::vector<uint8_t>& bytes, const MusicEdits& e, MusicEditReport& r) {
+  r = MusicEditReport{};
+  r.bytes = bytes;
+  if (e.volume || e.fit_level) {
+    if (!set_volume(r.bytes, e, r)) return false;
+  }
+  if (e.loop && !set_loop(r.bytes, e, r)) return false;
+  if (e.loop || e.volume || e.fit_level) {
+    std::string error;
+    S3mLayout l;
+    Trace t;
+    if ((e.volume || e.fit_level) && read_s3m_layout(r.bytes, l, error) &&
+        trace_song(r.bytes, -1, nullptr, t, error) && t.volume_order >= 0)
+      r.warnings.push_back("the song sets its global volume itself (effect V, first at order " +
+                           std::to_string(t.volume_order) + ", row " + std::to_string(t.volume_row) +
+                           "): from there on its level is the song's own, which this change keeps as it was");
+    r.changes.push_back("Bytes changed: " + byte_changes(bytes, r.bytes));
+  }
   return true;
 }

@@ -26,3 +26,35 @@ bool check_music(const std::vector<uint8_t>& bytes, MusicReport& report);
 
 // One pass of the message in seconds: 823 characters of 20 frames at 60 a second.
 double message_pass_seconds();
+
+// Changes a maker may ask for on the module's bytes.
+struct MusicEdits {
+  bool loop = false;
+  int loop_order = -1;  // the order to play again from; -1 for the first one played
+  bool volume = false;
+  double volume_db = 0;  // added to the global volume, in dB
+  bool fit_level = false;  // the loudest global volume at which nothing clips
+};
+
+struct MusicEditReport {
+  std::vector<uint8_t> bytes;        // the module to write
+  std::vector<std::string> changes;  // what was changed, in words and in bytes
+  std::vector<std::string> problems;
+  std::vector<std::string> warnings;
+  // The loop, when asked for.
+  int end_order = -1, end_pattern = -1, end_row = -1;  // the row the jump was written on
+  int loop_order = -1;
+  double song_end_seconds = 0;  // where the song ended or first jumped back before
+  double jump_seconds = 0;      // where the written module jumps back
+  double loop_point_seconds = 0;  // where the loop order starts in the song
+  long identical_frames = 0;    // sample frames equal to the song before the edit
+  double identical_seconds = 0;
+  double seam_before_db = -200, seam_after_db = -200;  // RMS, the second on each side of the jump
+  // The global volume.
+  int old_global_volume = -1, new_global_volume = -1;
+};
+
+// Applies `edits` to an S3M module that check_music accepted. False with
+// `problems` when an edit cannot be made exactly; the module is then not
+// to be written.
+bool edit_music(const std::vector<uint8_t>& bytes, const MusicEdits& edits, MusicEditReport& report);

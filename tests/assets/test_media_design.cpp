@@ -85,26 +85,47 @@ class FontCells : public SdlVideo {
 
 }  // namespace
 
+namespace {
+
+// What the picture gives the letters over rows top..bottom.
+struct BandShares {
+  int light = 0;     // luma >= 45: the 65 % body differs from the picture around it
+  int contrast = 0;  // the red outline stands 1.5 : 1 off the picture
+  int strong = 0;    // ... and 3 : 1
+  int total = 0;
+};
+
+BandShares band_shares(SDL_Surface* picture, int top, int bottom) {
+  const double red = 0.2126 * linear(255);
+  BandShares b;
+  for (int y = top; y <= bottom; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int r, g, bl;
+      levels(pixel_at(picture, x, y), r, g, bl);
+      b.light += 299 * r + 587 * g + 114 * bl >= 45000;
+      const double l = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(bl);
+      const double ratio = (std::max(l, red) + 0.05) / (std::min(l, red) + 0.05);
+      b.contrast += ratio >= 1.5;
+      b.strong += ratio >= 3.0;
+      ++b.total;
+    }
+  return b;
+}
+
+}  // namespace
+
 TEST_F(SdlVideo, BandRowsAreLightEnoughForTheBodyAndDarkOrBrightEnoughForTheOutline) {
   IntroState s{};
   s.assets = &EMBEDDED_ASSETS;
   prepare_background(s);
   ASSERT_NE(s.background, nullptr);
-  const double red = 0.2126 * linear(255);
-  int light = 0, contrast = 0, total = 0;
-  for (int y = 46; y <= 211; ++y)
-    for (int x = 0; x < 320; ++x) {
-      int r, g, b;
-      levels(pixel_at(s.background, x, y), r, g, b);
-      // The body is the picture at 65 %: below a luma of 45 it differs from
-      // the picture around the letter by fewer than 16 levels.
-      light += 299 * r + 587 * g + 114 * b >= 45000;
-      const double l = 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-      contrast += (std::max(l, red) + 0.05) >= 1.5 * (std::min(l, red) + 0.05);
-      ++total;
-    }
-  EXPECT_GE(light, total * 75 / 100) << "pixels with luma >= 45";
-  EXPECT_GE(contrast, total * 90 / 100) << "pixels the red outline stands out against";
+  const BandShares band = band_shares(s.background, 46, 211);
+  EXPECT_GE(band.light, band.total * 75 / 100) << "pixels with luma >= 45";
+  EXPECT_GE(band.contrast, band.total * 90 / 100) << "pixels the red outline stands out against";
+  // Rows 46..192 are those the letters cross on the wave.
+  const BandShares letters = band_shares(s.background, 46, 192);
+  EXPECT_GE(letters.light, letters.total * 75 / 100) << "pixels with luma >= 45 in the letters' rows";
+  EXPECT_GE(letters.strong, letters.total / 2) << "pixels the red outline stands 3 : 1 off, in the letters' rows";
   SDL_FreeSurface(s.background);
   SDL_FreeSurface(s.dimmed_background);
 }
@@ -158,5 +179,127 @@ TEST_F(FontCells, PunctuationIsHeavyAndSitsAgainstTheLetterBeforeIt) {
     EXPECT_LE(first_column, 1) << k.c;
     EXPECT_EQ(lowest, k.lowest_row) << k.c;
     EXPECT_GE(body, 16) << k.c << ": a mark lighter than a 4 x 4 dot reads as a speck";
+  }
+}
+
+namespace {
+
+// A cell as the scroller shows it on a steep stretch of the wave: each
+// 2-pixel strip `step` rows below the one before it. 0 is black, 1 body,
+// 2 outline.
+struct Stepped {
+  static constexpr int H = 20 + 2 * 9 * 2;
+  uint8_t px[H][20] = {};
+};
+
+Stepped stepped(const Cell& cell, int step) {
+  Stepped out;
+  for (int x = 0; x < 20; ++x)
+    for (int y = 0; y < 20; ++y) {
+      const uint16_t p = cell.px[y][x];
+      out.px[18 + y + (x / 2) * step][x] = p == BLACK ? 0 : (p == RED ? 2 : 1);
+    }
+  return out;
+}
+
+// Pieces (8-connected) of the pixels `keep` accepts.
+template <typename Keep>
+int pieces(const Stepped& g, Keep keep) {
+  bool seen[Stepped::H][20] = {};
+  int found = 0;
+  for (int y0 = 0; y0 < Stepped::H; ++y0)
+    for (int x0 = 0; x0 < 20; ++x0) {
+      if (seen[y0][x0] || !keep(g.px[y0][x0])) continue;
+      ++found;
+      std::vector<int> stack{y0 * 20 + x0};
+      seen[y0][x0] = true;
+      while (!stack.empty()) {
+        const int x = stack.back() % 20, y = stack.back() / 20;
+        stack.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx > 19 || ny >= Stepped::H || seen[ny][nx] || !keep(g.px[ny][nx])) continue;
+            seen[ny][nx] = true;
+            stack.push_back(ny * 20 + nx);
+          }
+      }
+    }
+  return found;
+}
+
+bool outline(uint8_t v) { return v == 2; }
+bool ink(uint8_t v) { return v != 0; }
+
+// First and last column of a cell's ink.
+void ink_columns(const Cell& cell, int& first, int& last) {
+  first = 20;
+  last = -1;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x)
+      if (cell.px[y][x] != BLACK) {
+        first = std::min(first, x);
+        last = std::max(last, x);
+      }
+}
+
+}  // namespace
+
+TEST_F(FontCells, MAndWAreToldFromHByTheTipOfTheirV) {
+  // Rows 1 and 16 are the body's cap line and baseline. H is open at both
+  // in its middle; M's V runs down to the baseline and W's up to the cap line.
+  struct Case {
+    char c;
+    bool ink_at_cap_line, ink_at_baseline;
+  };
+  const Case cases[] = {{'H', false, false}, {'M', false, true}, {'W', true, false}};
+  for (const Case& k : cases) {
+    const Cell cell = cell_of(s.font, k.c);
+    int first, last;
+    ink_columns(cell, first, last);
+    const int middle = (first + last) / 2;
+    EXPECT_EQ(cell.px[1][middle] != BLACK, k.ink_at_cap_line) << k.c;
+    EXPECT_EQ(cell.px[16][middle] != BLACK, k.ink_at_baseline) << k.c;
+  }
+}
+
+TEST_F(FontCells, ECountersShowTwoRowsOfPictureBetweenTheOutlines) {
+  // Over a dark picture only the outline shows: one row of picture between
+  // two red lines reads as a closed letter.
+  const Cell cell = cell_of(s.font, 'E');
+  int first, last;
+  ink_columns(cell, first, last);
+  const int x = first + 7;  // past the stem, under the bars
+  std::vector<int> gaps;
+  int run = 0;
+  bool inked_above = false;
+  for (int y = 0; y < 20; ++y) {
+    if (cell.px[y][x] == BLACK) {
+      ++run;
+      continue;
+    }
+    if (inked_above && run > 0) gaps.push_back(run);
+    inked_above = true;
+    run = 0;
+  }
+  ASSERT_EQ(gaps.size(), 2u);
+  for (int gap : gaps) EXPECT_GE(gap, 2);
+}
+
+TEST_F(FontCells, OutlinesHoldTogetherWhereNeighbouringStripsStandTwoPixelsApart) {
+  // Where the wave is steepest each strip stands up to two rows off the one
+  // before it; the outline must not come apart into loose dashes there.
+  for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
+    const Cell cell = cell_of(s.font, c);
+    const int flat = pieces(stepped(cell, 0), outline);
+    for (int step : {2, -2, 1, -1}) EXPECT_LE(pieces(stepped(cell, step), outline), flat) << c << " stepped by " << step;
+  }
+}
+
+TEST_F(FontCells, MarksKeepTheirDotsApartOnTheSteepestStretch) {
+  // "CT:" read "C79" when the colon's dots ran into one slanted stroke.
+  for (char c : {':', ';', '!', '?'}) {
+    const Cell cell = cell_of(s.font, c);
+    for (int step : {0, 2, -2}) EXPECT_EQ(pieces(stepped(cell, step), ink), 2) << c << " stepped by " << step;
   }
 }

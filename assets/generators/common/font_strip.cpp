@@ -372,10 +372,13 @@ const char* const kEightBody[] = {
 };
 
 // The face's M and W have strokes that converge into gaps of a pixel or
-// two, which the outline turns into red cracks: drawn with one deep notch
-// open to the outside and the legs clear apart.
+// two, which the outline turns into red cracks. Drawn instead as stems with
+// a V between them: M's V hangs from the cap line and runs on to the
+// baseline as a short middle leg, W's stands on the baseline and runs up
+// to the cap line; no crossbar, so neither reads as H. Every gap is at least
+// three pixels wide but for the tip of the V.
 const char* const kMBody[] = {
-    "####........####",
+    "###..........###",
     "####........####",
     "#####......#####",
     "#####......#####",
@@ -383,25 +386,25 @@ const char* const kMBody[] = {
     "######....######",
     "#######..#######",
     "################",
-    "################",
-    "######....######",
-    "#####......#####",
-    "####........####",
-    "####........####",
-    "####........####",
-    "####........####",
-    "####........####",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
 };
 
 const char* const kWBody[] = {
-    "####........####",
-    "####........####",
-    "####........####",
-    "####........####",
-    "####........####",
-    "#####......#####",
-    "######....######",
-    "################",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
+    "###....##....###",
     "################",
     "#######..#######",
     "######....######",
@@ -409,7 +412,29 @@ const char* const kWBody[] = {
     "#####......#####",
     "#####......#####",
     "####........####",
-    "####........####",
+    "###..........###",
+};
+
+// The face's E keeps one pixel of picture between the outlines of its
+// bars; where the body is dark, only the outline shows and the counters
+// read as closed. Thinner bars leave two rows of picture in each.
+const char* const kEBody[] = {
+    "#############",
+    "#############",
+    "#############",
+    "#####........",
+    "#####........",
+    "#####........",
+    "#####........",
+    "###########..",
+    "###########..",
+    "#####........",
+    "#####........",
+    "#####........",
+    "#####........",
+    "#############",
+    "#############",
+    "#############",
 };
 
 // Punctuation on the wave: each column of two pixels rides at its own
@@ -436,38 +461,83 @@ const char* const kCommaBody[] = {
     ".###..",
 };
 
+// The colon's dots are four pixels wide and stand in two strips of the
+// wave (see kMarkLeft), with five rows between them: on the wave's steep
+// parts, where neighbouring strips stand two pixels apart, wider dots or a
+// narrower gap run together into one slanted stroke.
 const char* const kColonBody[] = {
-    "#####",
-    "#####",
-    "#####",
-    "#####",
-    "#####",
+    "####",
+    "####",
+    "####",
+    "####",
     ".....",
     ".....",
     ".....",
-    "#####",
-    "#####",
-    "#####",
-    "#####",
-    "#####",
+    ".....",
+    ".....",
+    "####",
+    "####",
+    "####",
+    "####",
 };
 
 const char* const kSemicolonBody[] = {
-    ".#####",
-    ".#####",
-    ".#####",
-    ".#####",
-    ".#####",
-    "......",
-    "......",
-    "......",
-    ".#####",
-    ".#####",
-    ".#####",
-    ".#####",
-    ".#####",
-    "..###.",
-    ".###..",
+    "####",
+    "####",
+    "####",
+    "####",
+    ".....",
+    ".....",
+    ".....",
+    ".....",
+    ".....",
+    "####",
+    "####",
+    "####",
+    "####",
+    ".##.",
+    "##..",
+};
+
+// The face's '!' and '?' keep two pixels between the stroke and the dot,
+// which a two-pixel step of the wave closes: drawn like the colon, with the
+// dot in two strips and five rows clear above it.
+const char* const kExclamationBody[] = {
+    "####",
+    "####",
+    "####",
+    "####",
+    "####",
+    "####",
+    "####",
+    "....",
+    "....",
+    "....",
+    "....",
+    "....",
+    "####",
+    "####",
+    "####",
+    "####",
+};
+
+const char* const kQuestionBody[] = {
+    ".#######.",
+    "#########",
+    "###...###",
+    ".....####",
+    "...#####.",
+    "..####...",
+    "..####...",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    ".........",
+    "..####...",
+    "..####...",
+    "..####...",
+    "..####...",
 };
 
 // The message separates its passages with '*', drawn as a beacon-like
@@ -492,21 +562,44 @@ struct HandDrawn {
     const char* const* rows;
     int n;
     int below;  // rows of the drawing under the baseline (negative: raised)
+    int left;   // first column of the outline in the cell, or -1: as any glyph
 };
 
-#define HAND(code, rows, below) {code, rows, int(sizeof rows / sizeof rows[0]), below}
+// The bodies of the colon, semicolon, '!' and '?' start in column 2, on a
+// strip's first column, so that each dot lies in exactly two strips.
+const int kMarkLeft = 1;
+
+#define HAND(code, rows, below, left) {code, rows, int(sizeof rows / sizeof rows[0]), below, left}
 const HandDrawn kHandDrawn[] = {
-    HAND('@', kAtBody, 0),    HAND('A', kABody, 0),         HAND('B', kBBody, 0),
-    HAND('8', kEightBody, 0), HAND('M', kMBody, 0),         HAND('W', kWBody, 0),
-    HAND('.', kStopBody, 0),  HAND(',', kCommaBody, 2),     HAND(':', kColonBody, 0),
-    HAND(';', kSemicolonBody, 2), HAND('*', kStarBody, -3),
+    HAND('@', kAtBody, 0, -1),    HAND('A', kABody, 0, -1),      HAND('B', kBBody, 0, -1),
+    HAND('8', kEightBody, 0, -1), HAND('M', kMBody, 0, -1),      HAND('W', kWBody, 0, -1),
+    HAND('E', kEBody, 0, -1),     HAND('.', kStopBody, 0, -1),   HAND(',', kCommaBody, 2, -1),
+    HAND(':', kColonBody, 0, kMarkLeft), HAND(';', kSemicolonBody, 2, kMarkLeft),
+    HAND('!', kExclamationBody, 0, kMarkLeft), HAND('?', kQuestionBody, 0, kMarkLeft),
+    HAND('*', kStarBody, -3, -1),
 };
 #undef HAND
 
 struct Glyph {
     Grid shaded{kCanvas, kCanvas};
     Box box;
+    int left = -1;  // as HandDrawn::left
 };
+
+// Outline pixels directly above or below the body get a second row inside
+// the body (see FontStripOptions::heavy_joins).
+void double_edges(Grid& g) {
+    Grid in = g;
+    for (int y = 0; y < g.h; ++y)
+        for (int x = 0; x < g.w; ++x)
+            if (in.at(x, y) == kBody &&
+                (in.at(x, y - 1) == kEdge || in.at(x, y + 1) == kEdge))
+                g.set(x, y, kEdge);
+}
+
+bool takes_heavy_joins(int code) {
+    return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
+}
 
 // Builds a glyph from a hand-drawn body, its last row `below` rows under
 // the baseline row.
@@ -519,6 +612,7 @@ Glyph hand_glyph(const HandDrawn& h) {
     Glyph g;
     g.shaded = shade(cover, 128);
     g.box = ink_box(g.shaded);
+    g.left = h.left;
     return g;
 }
 
@@ -606,7 +700,7 @@ int left_margin(int code, int width) {
 // Copies a shaded glyph into its strip cell, baseline on kBaselineRow.
 bool place(const Glyph& gl, int cell, Grid& strip, std::string& err) {
     const Box& b = gl.box;
-    int left = left_margin(kFirst + cell, b.width());
+    int left = gl.left >= 0 ? gl.left : left_margin(kFirst + cell, b.width());
     int dx = cell * kCell + left - b.x0;
     int dy = kBaselineRow - kCanvasBase;
     if (b.y0 + dy < 0 || b.y1 + dy >= kCell) {
@@ -694,6 +788,7 @@ bool render_font_strip(const std::string& font_path,
             }
             result.reshaped.push_back(code);
         }
+        if (opt.heavy_joins && takes_heavy_joins(code)) double_edges(gl.shaded);
         ok = place(gl, code - kFirst, strip, err);
     }
     FT_Done_Face(face);

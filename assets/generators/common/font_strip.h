@@ -12,8 +12,14 @@ struct FontStripOptions {
     int weight64 = 64;
     // The intro's own hand-drawn bodies, made beside DejaVu Sans Bold, for
     // the glyphs whose counters or strokes that face cannot keep open in 20
-    // pixels (@, A, B, 8, M, W) and the heavy punctuation marks.
+    // pixels (@, A, B, 8, E, M, W) and the heavy punctuation marks (. , : ; ! ?).
     bool hand_drawn = false;
+    // Letters and digits get a second row of outline inside every top and
+    // bottom edge. The scroller shifts each 2-pixel strip of a glyph on its
+    // own, by up to 2 pixels against its neighbour on the wave's steep
+    // parts; a one-pixel edge then breaks into loose dashes, a doubled one
+    // still touches corner to corner.
+    bool heavy_joins = true;
 };
 
 struct FontStripResult {

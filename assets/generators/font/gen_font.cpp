@@ -1,6 +1,6 @@
 // gen_font: writes the intro's scroller font strip from DejaVu Sans Bold,
 // made heavier, with a one-pixel red outline and the hand-drawn glyphs of
-// font_strip for @, A, B, 8, M, W and the heavy punctuation.
+// font_strip for @, A, B, 8, E, M, W and the heavy punctuation.
 //
 // Usage: gen_font OUT.bmp      (same bytes on every run)
 

@@ -15,20 +15,45 @@ const char* const PASSAGES[] = {
     // The way out comes first, so nobody has to wait for it.
     "PRESS SELECT TO PLAY!",
     "   *   HELLO, TRAVELLER, AND WELCOME TO QUORVAN!",
-    "   *   A WORLD OF DUSK LAKES AND STONE STAIRS BENEATH A RINGED GIANT, WHERE THE LAST "
-    "KEEPER MUST KINDLE THE SEVEN BEACONS BEFORE THE LONG NIGHT SWALLOWS THE SHORE.",
-    "   *   CLIMB THE CLIFFS, CROSS THE STILL WATER, WAKE THE OLD MACHINES AND OUTWIT THE SHADE "
-    "THAT HUNTS BY STARLIGHT.",
-    "   *   TO BEGIN YOUR JOURNEY, PRESS SELECT: THE GAME STARTS AT ONCE.",
+    "   *   A WORLD OF DUSK LAKES AND STONE STAIRS UNDER A RINGED GIANT. THE LONG NIGHT IS "
+    "COMING TO SWALLOW THE SHORE. ONLY THE LAST KEEPER CAN KINDLE THE SEVEN BEACONS.",
+    "   *   CLIMB THE CLIFFS AND CROSS THE STILL WATER. WAKE THE OLD MACHINES. OUTWIT THE "
+    "SHADE THAT HUNTS BY STARLIGHT. EVERY BEACON YOU LIGHT PUSHES THE DARK BACK.",
+    "   *   TO BEGIN, PRESS SELECT: THE GAME STARTS AT ONCE.",
     "   *   ON A TV? THE PAD MOVES THE PICTURE UNTIL IT SITS RIGHT.",
     // Credits by role. The letters are not our own drawing: say where they come from.
-    "   *   CODE: THE QUORVAN TEAM. PICTURE AND MUSIC: OUR OWN GENERATORS. FONT: AFTER DEJAVU "
-    "SANS BOLD.",
-    "   *   PICTURE AND TUNE ARE MADE FOR THIS LITTLE MACHINE: 320 X 240 PIXELS, 60 FRAMES A "
-    "SECOND.",
-    "   *   GREETINGS TO ALL WHO STILL CARRY A HANDHELD IN THEIR POCKETS!",
+    "   *   CODE, PICTURE AND MUSIC: THE QUORVAN TEAM. FONT: AFTER DEJAVU SANS BOLD.",
+    "   *   MADE FOR THIS LITTLE MACHINE: 320 X 240, 60 FRAMES A SECOND.",
+    "   *   GREETINGS TO ALL WHO STILL CARRY A HANDHELD IN THEIR POCKET!",
     "   *   NOW PRESS SELECT, KEEPER - THE BEACONS ARE WAITING!",
 };
+
+// The band shows about 16 characters at once and moves one every third of a
+// second: a longer sentence is forgotten before it ends.
+constexpr std::size_t MAX_SENTENCE = 60;
+
+// Length of the longest sentence (ended by '.', '!' or '?', or by a passage's
+// '*'), and where it starts.
+std::size_t longest_sentence(const std::string& text, std::size_t& start) {
+  std::size_t longest = 0, begin = std::string::npos;
+  start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '*';
+    if (c == '*' || c == '.' || c == '!' || c == '?') {
+      if (begin != std::string::npos) {
+        const std::size_t end = c == '*' ? text.find_last_not_of(' ', i - 1) + 1 : i + 1;
+        if (end - begin > longest) {
+          longest = end - begin;
+          start = begin;
+        }
+      }
+      begin = std::string::npos;
+    } else if (c != ' ' && begin == std::string::npos) {
+      begin = i;
+    }
+  }
+  return longest;
+}
 
 }  // namespace
 
@@ -41,6 +66,13 @@ int main(int argc, char** argv) {
   for (const char* passage : PASSAGES) message += passage;
   if (message.size() > MESSAGE_LENGTH) {
     std::fprintf(stderr, "message is %zu characters, longer than %zu\n", message.size(), MESSAGE_LENGTH);
+    return 1;
+  }
+  std::size_t start = 0;
+  const std::size_t longest = longest_sentence(message, start);
+  if (longest > MAX_SENTENCE) {
+    std::fprintf(stderr, "a sentence of %zu characters (more than %zu): %.*s\n", longest, MAX_SENTENCE,
+                 int(longest), message.c_str() + start);
     return 1;
   }
   message.resize(MESSAGE_LENGTH, ' ');

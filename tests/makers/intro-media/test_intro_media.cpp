@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "music_measure.h"
 #include "support/process.h"
 
 namespace {
@@ -361,7 +362,7 @@ TEST(Font, AMessageUsingGlyphsTheFontLacksIsPointedOut) {
 TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnGlyphs) {
   // The generator and the tool share one rasteriser: the same face and
   // choices give the same cells, apart from those the generator draws by hand.
-  const std::string hand_drawn = "@AB8MW.,:;*";
+  const std::string hand_drawn = "@AB8EMW.,:;!?*";
   TempFolder tmp;
   ASSERT_EQ(media({"font", DEJAVU}, tmp / "m").exit_status, 0);
   const std::string mine = read_file(tmp / "m/font.bmp"), committed = read_file(std::string(ASSETS_DIR) + "/font.bmp");
@@ -435,7 +436,11 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"AccentsQuotesDashes", "Caf\xC3\xA9 \xE2\x80\x9Cna\xC3\xAF" "ve\xE2\x80\x9D \xE2\x80\x94 it\xE2\x80\x99s Stra\xC3\x9F" "e, \xC3\x85ngstr\xC3\xB6m\xE2\x80\xA6",
                     "CAFE \"NAIVE\" - IT'S STRASSE, ANGSTROM..."},
         MessageCase{"WhitespaceCollapsed", "\xEF\xBB\xBF  one\ttwo\r\n\n   three\xC2\xA0" "four  \n", "ONE TWO THREE FOUR"},
-        MessageCase{"ExactlyFull", std::string(803, 'A'), std::string(803, 'A')}),
+        MessageCase{"ExactlyFull", std::string(803, 'A'), std::string(803, 'A')},
+        MessageCase{"InvertedMarksDropped", "\xC2\xBFQu\xC3\xA9?\t\xC2\xA1S\xC3\xAD!", "QUE? SI!"},
+        MessageCase{"SignsToTheirNearestForm", "\xC2\xAB" "10 \xE2\x82\xAC\xC2\xBB \xE2\x80\x93 [a] {b} \xC2\xBD\xE2\x80\xA6",
+                    "\"10 EUR\" - (A) (B) 1/2..."},
+        MessageCase{"OtherSignsDropped", "snow\xE2\x98\x83man ~ ok", "SNOWMAN OK"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 struct MessageRefusal {
@@ -472,9 +477,31 @@ INSTANTIATE_TEST_SUITE_P(
         // the 803rd is in the 115th word, on the 12th line.
         MessageRefusal{"TooLong", words(200), {"686 characters too long", "\"WORD114\" (line 12, column 33)"}},
         MessageRefusal{"OneOver", std::string(804, 'B'), {"1 characters too long"}},
-        MessageRefusal{"CharactersTheFontLacks", "fine\nbut ~ and {x}", {"line 2, column 5: '~'", "line 2, column 11: '{'", "line 2, column 13: '}'"}},
+        MessageRefusal{"OnlySignsTheFontLacks", "\xE2\x98\x83 ~", {"the text is empty"}},
         MessageRefusal{"NotUtf8", "caf\xE9 latin-1", {"line 1, column 4: bytes that are not UTF-8"}}),
     [](const ::testing::TestParamInfo<MessageRefusal>& info) { return std::string(info.param.name); });
+
+TEST(Message, EveryChangeIsReportedWhereItWas) {
+  TempFolder tmp;
+  write_file(tmp / "story.txt", "ok\n\xC2\xBFya?\tno\xE2\x80\xA6 \xE2\x98\x83");
+  const ProcessResult r = media({"message", tmp / "story.txt"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (const char* s : {"line 2, column 1: '\xC2\xBF' (U+00BF) dropped", "line 2, column 5: a tab -> a space",
+                        "line 2, column 8: '\xE2\x80\xA6' (U+2026) -> ...", "line 2, column 10: '\xE2\x98\x83' (U+2603) dropped"})
+    EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+  EXPECT_EQ(read_file(tmp / "m/message.txt"), padded("OK YA? NO..."));
+}
+
+TEST(Message, StrictRefusesWhatTheFontLacksAndSaysWhere) {
+  TempFolder tmp;
+  write_file(tmp / "story.txt", "fine \xC3\xA9\nbut ~ and {x} \xE2\x82\xAC");
+  const ProcessResult r = media({"message", tmp / "story.txt", "--strict"}, tmp / "m");
+  EXPECT_EQ(r.exit_status, 1);
+  for (const char* s : {"line 2, column 5: '~'", "line 2, column 11: '{'", "line 2, column 13: '}'", "line 2, column 15: U+20AC"})
+    EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
+  EXPECT_EQ(r.err.find("line 1"), std::string::npos) << "accents still become their letters\n" << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "m/message.txt"));
+}
 
 TEST(Message, PreviewTellsThePassAndWritesNothing) {
   TempFolder tmp;
@@ -570,6 +597,242 @@ TEST(Music, ALoopIsToldFromAnEnd) {
   }
 }
 
+// A song of our own: patterns of 64 rows at speed 6, tempo 125 (0.12 s a
+// row, 7.68 s a pattern); one looped square-wave sample; every pattern
+// strikes a note on each channel at row 0, and `cells` add effects.
+constexpr double ROW_SECONDS = 0.12;
+struct Cell {
+  int row, channel, command, info;  // command 2 = B (jump), 3 = C (break)
+};
+struct Song {
+  std::vector<int> orders;  // 254 "+++", 255 "---"
+  std::vector<std::vector<Cell>> patterns;
+  int channels = 2, sample_volume = 24, amplitude = 60, global_volume = 64;
+};
+
+std::string build_s3m(const Song& song) {
+  std::vector<int> orders = song.orders;
+  if (orders.size() % 2) orders.push_back(255);
+  const size_t npat = song.patterns.size();
+  std::string m(0x60, '\0');
+  auto put16 = [&](size_t at, unsigned v) { m[at] = char(v & 255), m[at + 1] = char(v >> 8); };
+  auto put32 = [&](size_t at, uint32_t v) { put16(at, v & 0xFFFF), put16(at + 2, v >> 16); };
+  auto align = [&] { m.resize((m.size() + 15) / 16 * 16, '\0'); };
+  std::memcpy(&m[0], "OWN SONG", 8);
+  m[0x1C] = 0x1A, m[0x1D] = 16;
+  put16(0x20, unsigned(orders.size())), put16(0x22, 1), put16(0x24, unsigned(npat));
+  put16(0x28, 0x1320), put16(0x2A, 2);
+  std::memcpy(&m[0x2C], "SCRM", 4);
+  m[0x30] = char(song.global_volume), m[0x31] = 6, m[0x32] = 125, m[0x33] = char(0xB0);
+  for (int ch = 0; ch < 32; ++ch) m[0x40 + ch] = char(ch < song.channels ? (ch % 2 ? 8 : 0) : 255);
+  for (int o : orders) m += char(o);
+  const size_t pointers = m.size();
+  m += std::string(2 * (1 + npat), '\0');
+  align();
+  const size_t ins = m.size(), length = 2000;
+  m += std::string(80, '\0');
+  align();
+  const size_t sample = m.size();
+  put16(pointers, unsigned(ins / 16));
+  m[ins] = 1;
+  m[ins + 0x0E] = char((sample / 16) & 255), m[ins + 0x0F] = char((sample / 16) >> 8);
+  put32(ins + 0x10, length), put32(ins + 0x18, length);
+  m[ins + 0x1C] = char(song.sample_volume), m[ins + 0x1F] = 1;
+  put32(ins + 0x20, 8363);
+  std::memcpy(&m[ins + 0x4C], "SCRS", 4);
+  for (size_t i = 0; i < length; ++i) m += char(i % 40 < 20 ? 128 + song.amplitude : 128 - song.amplitude);
+  for (size_t p = 0; p < npat; ++p) {
+    align();
+    put16(pointers + 2 + 2 * p, unsigned(m.size() / 16));
+    std::string rows;
+    for (int row = 0; row < 64; ++row) {
+      for (int ch = 0; ch < song.channels; ++ch) {
+        const Cell* effect = nullptr;
+        for (const Cell& c : song.patterns[p])
+          if (c.row == row && c.channel == ch) effect = &c;
+        if (row != 0 && effect == nullptr) continue;
+        rows += char(ch | (row == 0 ? 32 : 0) | (effect ? 128 : 0));
+        if (row == 0) rows += {char(0x40 + 2 * ch), char(1)};
+        if (effect) rows += {char(effect->command), char(effect->info)};
+      }
+      rows += '\0';
+    }
+    put16(m.size(), unsigned(rows.size() + 2));
+    m += "..";
+    put16(m.size() - 2, unsigned(rows.size() + 2));
+    m += rows;
+  }
+  align();
+  return m;
+}
+
+// Seconds in the tool's report after `label`.
+double reported(const std::string& out, const std::string& label) {
+  const size_t at = out.find(label);
+  return at == std::string::npos ? -1 : std::atof(out.c_str() + at + label.size());
+}
+
+Render play_as_intro(const std::string& module, double seconds, double after_loop) {
+  Render r;
+  std::string error;
+  EXPECT_TRUE(render_module(std::vector<uint8_t>(module.begin(), module.end()), seconds, after_loop, -1, false, r, error))
+      << error;
+  return r;
+}
+
+// Frames from the start that two renders share exactly.
+size_t same_frames(const Render& a, const Render& b) {
+  size_t n = 0;
+  while (n < a.count() && n < b.count() && a.frames[2 * n] == b.frames[2 * n] && a.frames[2 * n + 1] == b.frames[2 * n + 1]) ++n;
+  return n;
+}
+
+struct LoopCase {
+  const char* name;
+  Song song;
+  std::vector<std::string> options;
+  double ends_at;          // seconds: where the song stops or first jumps back as it is
+  int loop_position;       // where the jump must go, as libmikmod counts positions
+  double loop_point;       // seconds into the song at which that position starts
+  std::string says;        // the edit, in the report
+};
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class Loops : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(Loops, JumpBackWhereTheReportSaysWithTheSongBeforeItUnchanged) {
+  const LoopCase& c = GetParam();
+  TempFolder tmp;
+  const std::string original = build_s3m(c.song);
+  write_file(tmp / "song.s3m", original);
+  std::vector<std::string> args = {"music", tmp / "song.s3m"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  const ProcessResult r = media(args, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+  EXPECT_NEAR(reported(r.out, "Now it plays "), c.ends_at, 0.05) << r.out;
+  const std::string written = read_file(tmp / "m/music.s3m");
+  expect_accepted_by_build(tmp / "m");
+
+  const Render before = play_as_intro(original, c.ends_at + 1, -1);
+  const Render after = play_as_intro(written, c.ends_at + 30, 20);
+  // libmikmod moves to the jump's target as the jump's row starts, so the
+  // render sees the jump one row (0.12 s) before its row ends.
+  EXPECT_NEAR(after.loop_at, c.ends_at - ROW_SECONDS, 0.01);
+  EXPECT_EQ(after.loop_to, c.loop_position);
+  EXPECT_FALSE(after.ended) << "still playing 20 s after the jump";
+  // Up to the jump (within the render's 64-frame step) sample for sample the same.
+  EXPECT_GE(double(same_frames(before, after)), (c.ends_at - 0.003) * kMixRate);
+  // After it, the loop point's music: the same level as there in the song.
+  const Render song = play_as_intro(original, c.loop_point + 3, -1);
+  EXPECT_NEAR(rms_db(after, size_t((c.ends_at + 0.1) * kMixRate), kMixRate),
+              rms_db(song, size_t((c.loop_point + 0.1) * kMixRate), kMixRate), 0.5);
+}
+
+const std::vector<std::vector<Cell>> TWO_PLAIN = {{}, {}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Loops,
+    ::testing::Values(
+        LoopCase{"EndsWithoutJump", Song{{0, 1}, TWO_PLAIN}, {"--loop"}, 15.36, 0, 0.0,
+                 "row 63, the last row the song plays: added B00 on channel 1, empty there"},
+        LoopCase{"AlreadyLoopsElsewhere", Song{{0, 1, 2}, {{}, {}, {{63, 0, 2, 1}}}}, {"--loop", "0"}, 23.04, 0, 0.0,
+                 "replaced B01 on channel 1 with B00"},
+        LoopCase{"BreakInTheMiddleOfThePattern", Song{{0, 1}, {{}, {{20, 1, 3, 0}}}}, {"--loop"}, 7.68 + 21 * 0.12, 0,
+                 0.0, "order 1 (pattern 1), row 20, the last row the song plays: replaced C00 on channel 2 with B00"},
+        // The last pattern played before: the jump goes into a copy, once with
+        // room for its pointer in the header and once with none (everything moves).
+        LoopCase{"EndsOnAPatternPlayedBefore", Song{{0, 1, 0}, TWO_PLAIN}, {"--loop", "1"}, 23.04, 1, 7.68,
+                 "order 2 now has a copy of it of its own, pattern 2"},
+        LoopCase{"EndsOnAPatternPlayedBeforeWithAFullHeader", Song{{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, TWO_PLAIN},
+                 {"--loop"}, 76.8, 0, 0.0, "order 9 now has a copy of it of its own, pattern 2"},
+        // Order 1 is the first one played, and position 0 to libmikmod.
+        LoopCase{"MarkersAndAnEmptyOrder", Song{{254, 0, 1, 255, 1}, TWO_PLAIN}, {"--loop", "1"}, 15.36, 0, 0.0,
+                 "order 2 (pattern 1), row 63"}),
+    [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
+  TempFolder tmp;
+  struct {
+    Song song;
+    std::vector<std::string> options;
+    const char* says;
+  } cases[] = {
+      // Rows 60 to 63 played twice by a pattern loop (SB0, SB1).
+      {Song{{0, 1}, {{}, {{60, 0, 19, 0xB0}, {63, 0, 19, 0xB1}}}}, {"--loop"}, "a pattern loop (effect SBx) also plays"},
+      {Song{{0, 1}, TWO_PLAIN}, {"--loop", "7"}, "order 7 is not one the song plays"},
+      // Both channels have an effect (A06, the speed it has) on the last row.
+      {Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 1, 6}}}}, {"--loop"}, "no free place for the jump back"},
+  };
+  for (const auto& c : cases) {
+    write_file(tmp / "song.s3m", build_s3m(c.song));
+    std::vector<std::string> args = {"music", tmp / "song.s3m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProcessResult r = media(args, tmp / "m");
+    EXPECT_EQ(r.exit_status, 1) << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "m/music.s3m"));
+  }
+}
+
+long full_scale(const Render& r) {
+  long n = 0;
+  for (int16_t v : r.frames) n += v >= 32767 || v <= -32767;
+  return n;
+}
+
+TEST(Music, VolumeChangesOnlyTheGlobalVolumeByteAndTheLevelByWhatWasAsked) {
+  TempFolder tmp;
+  const std::string original = build_s3m(Song{{0, 1}, TWO_PLAIN});
+  write_file(tmp / "song.s3m", original);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--volume", "-6"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Global volume (header byte 0x30): 64 -> 32 of 64 (-6.02 dB)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Bytes changed: 0x30 (40->20)\n"), std::string::npos) << r.out;
+  std::string expected = original;
+  expected[0x30] = 32;
+  EXPECT_EQ(read_file(tmp / "m/music.s3m"), expected);
+  const Render before = play_as_intro(original, 10, -1), after = play_as_intro(expected, 10, -1);
+  EXPECT_NEAR(rms_db(after, 0, 10 * kMixRate) - rms_db(before, 0, 10 * kMixRate), -6.02, 0.1);
+}
+
+TEST(Music, ASongThatSetsItsOwnGlobalVolumeIsToldSo) {
+  TempFolder tmp;
+  write_file(tmp / "song.s3m", build_s3m(Song{{0, 1}, {{}, {{10, 1, 22, 0x30}}}}));  // V30 on order 1, row 10
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--volume", "-6"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Warning: the song sets its global volume itself (effect V, first at order 1, row 10)"),
+            std::string::npos) << r.out;
+}
+
+TEST(Music, FitLevelWithALoopGivesTheLoudestVolumeThatDoesNotClip) {
+  TempFolder tmp;
+  Song loud{{0, 1}, TWO_PLAIN, 8, 64, 127, 64};
+  const std::string original = build_s3m(loud);
+  ASSERT_GT(full_scale(play_as_intro(original, 16, -1)), 0) << "the fixture must clip";
+  write_file(tmp / "loud.s3m", original);
+  const ProcessResult r = media({"music", tmp / "loud.s3m", "--loop", "--fit-level"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  const std::string written = read_file(tmp / "m/music.s3m");
+  const int volume = static_cast<unsigned char>(written[0x30]);
+  ASSERT_LT(volume, 64);
+  EXPECT_NE(r.out.find("64 -> " + std::to_string(volume) + " of 64"), std::string::npos) << r.out;
+  const Render after = play_as_intro(written, 40, 20);
+  EXPECT_EQ(full_scale(after), 0);
+  EXPECT_NEAR(after.loop_at, 15.36 - ROW_SECONDS, 0.01);
+  std::string louder = written;
+  louder[0x30] = char(volume + 1);
+  EXPECT_GT(full_scale(play_as_intro(louder, 40, 20)), 0) << "one step louder clips";
+  // Before the jump it is the song at that volume, sample for sample.
+  std::string quieter = original;
+  quieter[0x30] = char(volume);
+  EXPECT_GE(double(same_frames(play_as_intro(quieter, 16, -1), after)), (15.36 - 0.003) * kMixRate);
+  const size_t written_part = r.out.find("As written:");
+  ASSERT_NE(written_part, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("reach full scale"), std::string::npos) << "the clipping is told before\n" << r.out;
+  EXPECT_EQ(r.out.find("reach full scale", written_part), std::string::npos) << r.out;
+}
+
 TEST(Music, ThirtyTwoChannelsAreRefusedHereAndByTheBuild) {
   TempFolder tmp;
   std::string module = read_file(std::string(ASSETS_DIR) + "/music.s3m");
@@ -645,9 +908,25 @@ TEST(EndToEnd, MediaFromOutsideFilesBuildIntoAnIntroThatTheCaptureToolDraws) {
 TEST(Help, ListsTheFourCommands) {
   const ProcessResult r = run({INTRO_MEDIA_BINARY, "--help"});
   ASSERT_EQ(r.exit_status, 0);
-  for (const char* c : {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR"})
+  for (const char* c : {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR", "--loop [ORDER]",
+                        "--volume DB", "--fit-level", "--strict"})
     EXPECT_NE(r.out.find(c), std::string::npos) << c;
   const ProcessResult wrong = run({INTRO_MEDIA_BINARY, "paint", "x"});
   EXPECT_EQ(wrong.exit_status, 2);
   EXPECT_NE(wrong.err.find("unknown command 'paint'"), std::string::npos) << wrong.err;
+  // The music options belong to music, and take what they say.
+  struct {
+    std::vector<std::string> args;
+    const char* says;
+  } misuse[] = {{{"message", "x", "--loop"}, "--loop belongs to the music command"},
+                {{"music", "x", "--volume", "loud"}, "--volume takes a change in dB"},
+                {{"music", "x", "--volume", "-3", "--fit-level"}, "give one"},
+                {{"music", "x", "--strict"}, "--strict belongs to the message command"}};
+  for (const auto& m : misuse) {
+    std::vector<std::string> argv = {INTRO_MEDIA_BINARY};
+    argv.insert(argv.end(), m.args.begin(), m.args.end());
+    const ProcessResult r = run(argv);
+    EXPECT_EQ(r.exit_status, 2) << m.says;
+    EXPECT_NE(r.err.find(m.says), std::string::npos) << r.err;
+  }
 }

@@ -1,0 +1,305 @@
+// S3M byte edits. Offsets and packing follow the Scream Tracker 3 layout:
+// header, order list, instrument and pattern paragraph pointers, then the
+// objects they point at; a pattern is a length word and 64 packed rows.
+#include "s3m_edit.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int ORDER_MARKER = 254, ORDER_END = 255;
+constexpr int COMMAND_JUMP = 2, COMMAND_BREAK = 3;
+constexpr int ROWS = 64;
+
+unsigned le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (unsigned(b[at + 1]) << 8); }
+
+// One packed event: where its flag byte lies and where it ends.
+struct Packed {
+  S3mEvent event;
+  size_t flag_at = 0, end = 0;
+};
+
+struct PackedRow {
+  std::vector<Packed> events;
+  size_t terminator = 0;  // the row's closing zero byte
+};
+
+// Unpacks the rows of the pattern at `at`; `data_end` is just past its last row.
+bool unpack(const std::vector<uint8_t>& b, size_t at, std::vector<PackedRow>& rows, size_t& data_end) {
+  rows.assign(ROWS, PackedRow{});
+  size_t i = at + 2;
+  for (int row = 0; row < ROWS;) {
+    if (i >= b.size()) return false;
+    const uint8_t flag = b[i];
+    if (flag == 0) {
+      rows[size_t(row)].terminator = i++;
+      ++row;
+      continue;
+    }
+    Packed p;
+    p.flag_at = i++;
+    p.event.channel = flag & 31;
+    if (flag & 32) p.event.has_note = true, i += 2;
+    if (flag & 64) p.event.has_volume = true, i += 1;
+    if (flag & 128) {
+      if (i + 2 > b.size()) return false;
+      p.event.command = b[i], p.event.info = b[i + 1];
+      i += 2;
+    }
+    if (i > b.size()) return false;
+    p.end = i;
+    rows[size_t(row)].events.push_back(p);
+  }
+  data_end = i;
+  return true;
+}
+
+std::string pattern_name(int pattern) { return "pattern " + std::to_string(pattern); }
+
+// Start of every object the file's pointers name: instrument headers, their
+// sample data, patterns.
+std::vector<size_t> object_starts(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  std::vector<size_t> starts;
+  const size_t pointers = 0x60 + size_t(l.orders);
+  for (int i = 0; i < l.instruments; ++i) {
+    const size_t at = size_t(le16(b, pointers + 2 * size_t(i))) << 4;
+    if (at == 0) continue;
+    starts.push_back(at);
+    if (at + 0x10 <= b.size() && b[at] == 1) {
+      const size_t sample = ((size_t(b[at + 0x0D]) << 16) | le16(b, at + 0x0E)) << 4;
+      if (sample) starts.push_back(sample);
+    }
+  }
+  for (size_t at : l.pattern_at)
+    if (at) starts.push_back(at);
+  return starts;
+}
+
+}  // namespace
+
+bool read_s3m_layout(const std::vector<uint8_t>& b, S3mLayout& l, std::string& error) {
+  l = S3mLayout{};
+  if (b.size() < 0x60) {
+    error = "the file is shorter than an S3M header";
+    return false;
+  }
+  l.orders = int(le16(b, 0x20));
+  l.instruments = int(le16(b, 0x22));
+  l.patterns = int(le16(b, 0x24));
+  l.global_volume = b[0x30];
+  const size_t pointers = 0x60 + size_t(l.orders);
+  if (l.orders > 255 || l.instruments > 255 || l.patterns > 255 ||
+      pointers + 2 * size_t(l.instruments + l.patterns) > b.size()) {
+    error = "the header's order list and pointers run past the end of the file";
+    return false;
+  }
+  l.order_list.assign(b.begin() + 0x60, b.begin() + long(pointers));
+  for (int p = 0; p < l.patterns; ++p)
+    l.pattern_at.push_back(size_t(le16(b, pointers + 2 * size_t(l.instruments + p))) << 4);
+  return true;
+}
+
+std::vector<int> played_orders(const S3mLayout& l) {
+  std::vector<int> positions;
+  for (int i = 0; i < l.orders; ++i) {
+    const int o = l.order_list[size_t(i)];
+    if (o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER)) break;  // libmikmod reads both as the end
+    if (o != ORDER_MARKER) positions.push_back(i);
+  }
+  return positions;
+}
+
+bool read_s3m_row(const std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
+                  std::vector<S3mEvent>& events, std::string& error) {
+  events.clear();
+  if (pattern < 0 || pattern >= l.patterns || row < 0 || row >= ROWS) {
+    error = "no " + pattern_name(pattern) + ", row " + std::to_string(row);
+    return false;
+  }
+  if (l.pattern_at[size_t(pattern)] == 0) return true;  // an empty pattern
+  std::vector<PackedRow> rows;
+  size_t end = 0;
+  if (!unpack(b, l.pattern_at[size_t(pattern)], rows, end)) {
+    error = pattern_name(pattern) + " runs past the end of the file";
+    return false;
+  }
+  for (const Packed& p : rows[size_t(row)].events) events.push_back(p.event);
+  return true;
+}
+
+std::vector<int> used_channels(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  bool used[32] = {};
+  for (size_t at : l.pattern_at) {
+    std::vector<PackedRow> rows;
+    size_t end = 0;
+    if (at == 0 || !unpack(b, at, rows, end)) continue;
+    for (const PackedRow& r : rows)
+      for (const Packed& p : r.events) used[p.event.channel] = true;
+  }
+  std::vector<int> channels;
+  for (int ch = 0; ch < 32; ++ch)
+    if (used[ch] && b[0x40 + size_t(ch)] < 32) channels.push_back(ch);
+  return channels;
+}
+
+bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row, int to_order,
+                     const std::vector<int>& channels, LoopEdit& edit, std::string& error) {
+  edit = LoopEdit{};
+  edit.pattern = pattern, edit.row = row;
+  const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
+  std::vector<PackedRow> rows;
+  size_t data_end = 0;
+  if (at == 0 || !unpack(b, at, rows, data_end)) {
+    error = pattern_name(pattern) + " has no readable data to write the jump into";
+    return false;
+  }
+  const auto plays = [&](int ch) { return std::find(channels.begin(), channels.end(), ch) != channels.end(); };
+  const PackedRow& r = rows[size_t(row)];
+  const uint8_t info = static_cast<uint8_t>(to_order);
+
+  // A jump or break already ending the row: each becomes the jump back.
+  std::vector<std::string> replaced;
+  bool already = true;
+  for (const Packed& p : r.events)
+    if (plays(p.event.channel) && (p.event.command == COMMAND_JUMP || p.event.command == COMMAND_BREAK)) {
+      char was[32];
+      std::snprintf(was, sizeof was, "%c%02X", 'A' + p.event.command - 1, p.event.info);
+      replaced.push_back(std::string(was) + " on channel " + std::to_string(p.event.channel + 1));
+      already = already && p.event.command == COMMAND_JUMP && p.event.info == to_order;
+      b[p.end - 2] = COMMAND_JUMP, b[p.end - 1] = info;
+      edit.channel = p.event.channel;
+    }
+  edit.old_packed = edit.new_packed = data_end - at;
+  char jump[8];
+  std::snprintf(jump, sizeof jump, "B%02X", to_order);
+  if (!replaced.empty() && already) {
+    edit.what = "it already ends with " + std::string(jump) + " there, left as it is";
+    return true;
+  }
+  if (!replaced.empty()) {
+    edit.what = "replaced ";
+    for (size_t i = 0; i < replaced.size(); ++i) edit.what += (i ? ", " : "") + replaced[i];
+    edit.what += std::string(" with ") + jump;
+    return true;
+  }
+
+  // Else an effect column that is free on this row: on an event already
+  // there (an effect byte pair added), or a new event of its own.
+  std::vector<uint8_t> insert;
+  size_t insert_at = 0;
+  for (const Packed& p : r.events)
+    if (plays(p.event.channel) && (b[p.flag_at] & 128) && (p.event.command == 0 || p.event.command == 255)) {
+      b[p.end - 2] = COMMAND_JUMP, b[p.end - 1] = info;
+      edit.channel = p.event.channel;
+      edit.what = std::string("wrote ") + jump + " into the empty effect of channel " + std::to_string(p.event.channel + 1);
+      return true;
+    }
+  for (const Packed& p : r.events)
+    if (plays(p.event.channel) && !(b[p.flag_at] & 128)) {
+      edit.channel = p.event.channel;
+      insert = {COMMAND_JUMP, info};
+      insert_at = p.end;
+      edit.what = std::string("added ") + jump + " to channel " + std::to_string(p.event.channel + 1) + "'s event";
+      break;
+    }
+  if (insert.empty())
+    for (int ch : channels) {
+      const bool taken = std::any_of(r.events.begin(), r.events.end(),
+                                     [ch](const Packed& p) { return p.event.channel == ch; });
+      if (taken) continue;
+      edit.channel = ch;
+      insert = {static_cast<uint8_t>(128 | ch), COMMAND_JUMP, info};
+      insert_at = r.terminator;
+      edit.what = std::string("added ") + jump + " on channel " + std::to_string(ch + 1) + ", empty there";
+      break;
+    }
+  if (insert.empty()) {
+    error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " +
+            std::to_string(row) + ", so there is no free place for the jump back: clear one effect there in a "
+            "tracker, or choose another loop";
+    return false;
+  }
+
+  std::vector<uint8_t> packed(b.begin() + long(at), b.begin() + long(insert_at));
+  packed.insert(packed.end(), insert.begin(), insert.end());
+  packed.insert(packed.end(), b.begin() + long(insert_at), b.begin() + long(data_end));
+  const unsigned length = le16(b, at) + unsigned(insert.size());
+  packed[0] = uint8_t(length & 255), packed[1] = uint8_t(length >> 8);
+  edit.new_packed = packed.size();
+
+  // Room up to the next object (or the file's end): else to a new paragraph at the end.
+  size_t room_end = b.size();
+  for (size_t s : object_starts(b, l))
+    if (s > at) room_end = std::min(room_end, s);
+  if (at + packed.size() <= room_end) {
+    std::copy(packed.begin(), packed.end(), b.begin() + long(at));
+    return true;
+  }
+  const size_t to = (b.size() + 15) / 16 * 16;
+  if (to / 16 > 0xFFFF) {
+    error = "the file is too large to move " + pattern_name(pattern) + " to its end";
+    return false;
+  }
+  b.resize(to, 0);
+  b.insert(b.end(), packed.begin(), packed.end());
+  b.resize((b.size() + 15) / 16 * 16, 0);
+  const size_t pointer = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + pattern);
+  b[pointer] = uint8_t((to / 16) & 255), b[pointer + 1] = uint8_t((to / 16) >> 8);
+  edit.moved = true, edit.pattern_from = at, edit.pattern_to = to;
+  return true;
+}
+
+bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int order, int& new_pattern,
+                            std::string& error) {
+  const int pattern = l.order_list[size_t(order)];
+  std::vector<PackedRow> rows;
+  size_t data_end = 0;
+  const size_t at = l.pattern_at[size_t(pattern)];
+  if (at == 0 || !unpack(b, at, rows, data_end)) {
+    error = pattern_name(pattern) + " has no readable data to copy";
+    return false;
+  }
+  if (l.patterns >= ORDER_MARKER) {
+    error = "the module already has " + std::to_string(l.patterns) + " patterns, the most an order can name";
+    return false;
+  }
+  const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(data_end));
+  const size_t pointers_end = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns);
+  const size_t header_end = pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
+  size_t first = b.size();
+  for (size_t s : object_starts(b, l)) first = std::min(first, s);
+  if (header_end + 2 > first) {
+    // Make a paragraph of room: the objects move up by one, and so do their pointers.
+    const auto bump = [&](size_t where) {
+      const unsigned v = le16(b, where);
+      if (v) b[where] = uint8_t((v + 1) & 255), b[where + 1] = uint8_t((v + 1) >> 8);
+      return v;
+    };
+    for (int i = 0; i < l.instruments; ++i) {
+      const size_t ins = size_t(bump(0x60 + size_t(l.orders) + 2 * size_t(i))) << 4;
+      if (ins && ins + 0x10 <= b.size() && b[ins] == 1) {
+        size_t seg = (size_t(b[ins + 0x0D]) << 16) | le16(b, ins + 0x0E);
+        if (seg) ++seg;
+        b[ins + 0x0D] = uint8_t(seg >> 16), b[ins + 0x0E] = uint8_t(seg & 255), b[ins + 0x0F] = uint8_t((seg >> 8) & 255);
+      }
+    }
+    for (int p = 0; p < l.patterns; ++p) bump(0x60 + size_t(l.orders) + 2 * size_t(l.instruments + p));
+    b.insert(b.begin() + long(first), 16, 0);
+  }
+  b.insert(b.begin() + long(pointers_end), 2, 0);
+  b.erase(b.begin() + long(header_end) + 2, b.begin() + long(header_end) + 4);  // the room taken
+  const size_t to = (b.size() + 15) / 16 * 16;
+  if (to / 16 > 0xFFFF) {
+    error = "the file is too large to add a pattern to";
+    return false;
+  }
+  b.resize(to, 0);
+  b.insert(b.end(), copy.begin(), copy.end());
+  b.resize((b.size() + 15) / 16 * 16, 0);
+  b[pointers_end] = uint8_t((to / 16) & 255), b[pointers_end + 1] = uint8_t((to / 16) >> 8);
+  new_pattern = l.patterns;
+  b[0x24] = uint8_t((l.patterns + 1) & 255), b[0x25] = uint8_t((l.patterns + 1) >> 8);
+  b[0x60 + size_t(order)] = uint8_t(new_pattern);
+  return true;
+}

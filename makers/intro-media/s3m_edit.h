@@ -1,0 +1,59 @@
+// Exact edits on an S3M module's bytes: a jump back written into one row,
+// and the header's global volume. Nothing else in the file changes, so the
+// song plays as before up to that row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct S3mLayout {
+  int orders = 0, instruments = 0, patterns = 0;
+  int global_volume = 0;  // header byte 0x30, 0..64
+  std::vector<uint8_t> order_list;
+  std::vector<size_t> pattern_at;  // file offset of each pattern, 0 for none
+};
+
+// False (with `error`) when the header or the lists run past the file.
+bool read_s3m_layout(const std::vector<uint8_t>& bytes, S3mLayout& layout, std::string& error);
+
+// The order-list index of each position as libmikmod numbers them: "+++"
+// markers are skipped and the first "---" ends the song.
+std::vector<int> played_orders(const S3mLayout& layout);
+
+// A row's events: channel (0..31), and the effect (command 1 = A, 2 = B, ...;
+// 0 for none) with its value.
+struct S3mEvent {
+  int channel = 0;
+  bool has_note = false, has_volume = false;
+  int command = 0, info = 0;
+};
+// One row of a pattern, 0..63; false when the pattern's data is damaged.
+bool read_s3m_row(const std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row,
+                  std::vector<S3mEvent>& events, std::string& error);
+
+// Channels libmikmod plays: enabled in the header and used by some pattern.
+std::vector<int> used_channels(const std::vector<uint8_t>& bytes, const S3mLayout& layout);
+
+struct LoopEdit {
+  int pattern = 0, row = 0, channel = 0;
+  std::string what;  // what was done to the row, in plain words
+  bool moved = false;
+  size_t pattern_from = 0, pattern_to = 0;  // file offsets, when the pattern had to move
+  size_t old_packed = 0, new_packed = 0;    // the pattern's packed length before and after
+};
+
+// Makes row `row` of `pattern` end with the jump B`to_order`: every jump or
+// break already on that row becomes it; else the effect is added on a
+// channel of `channels` whose effect column is free there (one with an event
+// on that row first). A pattern that no longer fits where it lies moves to
+// the end of the file. False, and `bytes` untouched, when no channel is free.
+bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int to_order,
+                     const std::vector<int>& channels, LoopEdit& edit, std::string& error);
+
+// Gives order `order` a copy of its pattern, as a new last pattern, so that
+// an edit to it leaves the pattern's other orders as they are. The header's
+// pointer list grows by one; when it has no room, everything after it moves
+// up a paragraph and every pointer with it. `new_pattern` is the copy.
+bool copy_pattern_for_order(std::vector<uint8_t>& bytes, const S3mLayout& layout, int order, int& new_pattern,
+                            std::string& error);
