@@ -8,7 +8,7 @@ set(web_link_options
   -sINVOKE_RUN=0
   -sEXIT_RUNTIME=0
   -sFILESYSTEM=0
-  -sEXPORTED_FUNCTIONS=_main,_intro_key
+  -sEXPORTED_FUNCTIONS=_main,_intro_key,_intro_first_frame
   -sEXPORTED_RUNTIME_METHODS=callMain
   --js-library ${web_dir}/page_library.js)
 

@@ -15,13 +15,13 @@
 #include "display/display.h"
 #include "image_files.h"
 
-namespace {
-
 void push_presses(const CaptureOptions& o, long frame) {
   for (const PadPress& p : o.presses) {
     if (p.frame == frame) queue_button_press(p.button);
   }
 }
+
+namespace {
 
 bool in_gif(const CaptureOptions& o, long n) {
   return o.gif && n >= o.gif_range.first && n <= o.gif_range.last &&
@@ -44,7 +44,9 @@ void report_progress(Progress& p, long done, long pngs) {
   if (p.terminal && done == p.total) std::fputc('\n', stderr);
 }
 
-bool open_intro(IntroState& s, TvOutMode mode, std::string& error) {
+}  // namespace
+
+bool open_capture_intro(IntroState& s, TvOutMode mode, std::string& error) {
   // A developer tool: never a window, whatever the environment says.
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -66,6 +68,8 @@ bool open_intro(IntroState& s, TvOutMode mode, std::string& error) {
   s.scroller = ScrollerState{0, 0, 0};
   return true;
 }
+
+namespace {
 
 bool render_loop(IntroState& s, const CaptureOptions& o, FrameSummary& sum, std::string& error) {
   std::unique_ptr<PixelTable> table(new PixelTable);
@@ -122,7 +126,7 @@ bool render_loop(IntroState& s, const CaptureOptions& o, FrameSummary& sum, std:
 bool render_frames(const CaptureOptions& options, FrameSummary& summary, std::string& error) {
   static IntroState s;
   s = IntroState{};
-  const bool ok = open_intro(s, options.tv, error) && render_loop(s, options, summary, error);
+  const bool ok = open_capture_intro(s, options.tv, error) && render_loop(s, options, summary, error);
   shut_down(s);
   return ok;
 }

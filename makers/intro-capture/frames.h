@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "intro_state.h"
 #include "options.h"
 
 struct FrameSummary {
@@ -20,3 +21,10 @@ struct FrameSummary {
 
 // Renders frames 0 to last_frame_needed(options) into options.out_dir.
 bool render_frames(const CaptureOptions& options, FrameSummary& summary, std::string& error);
+
+// SDL with its dummy driver, the display of `mode` and the pictures, as the
+// intro's start-up makes them; the caller shuts `s` down.
+bool open_capture_intro(IntroState& s, TvOutMode mode, std::string& error);
+
+// Queues the pad presses asked for right after frame `frame`.
+void push_presses(const CaptureOptions& options, long frame);

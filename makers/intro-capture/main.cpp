@@ -9,9 +9,12 @@
 #include <system_error>
 
 #include "frames.h"
+#include "app/pacer.h"
 #include "music/music.h"
 #include "options.h"
 #include "soundtrack.h"
+#include "video.h"
+#include "video_file.h"
 
 namespace {
 
@@ -51,6 +54,30 @@ void print_frames(const CaptureOptions& o, const FrameSummary& f) {
   }
 }
 
+int make_video(const CaptureOptions& o) {
+  VideoSummary video;
+  std::string error;
+  if (!render_video(o, video, error)) {
+    std::fprintf(stderr, "intro-capture: %s\n", error.c_str());
+    return STATUS_FAILED;
+  }
+  VideoForm form = VideoForm::Mp4;
+  video_form_of(o.video, form);
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(o.video, ec);
+  std::printf("%s: %s, %dx%d at %d frames a second, frames %ld-%ld (%.2f s, TV %s) with their sound; "
+              "%lld bytes, made in %.1f s\n",
+              o.video.c_str(), video_form_name(form), video.width, video.height, FRAME_RATE,
+              o.video_range.first, o.video_range.first + video.frames - 1,
+              static_cast<double>(video.frames) / FRAME_RATE, tv_mode_name(o.tv),
+              static_cast<long long>(ec ? 0 : bytes), video.seconds_taken);
+  if (video.quit) {
+    std::fprintf(stderr, "intro-capture: button 9 after frame %ld ends the intro; the video ends there\n",
+                 video.quit_frame);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,6 +91,7 @@ int main(int argc, char** argv) {
     std::fputs(usage_text(), stdout);
     return 0;
   }
+  if (!options.video.empty()) return make_video(options);
   if (!prepare_out_dir(options.out_dir, error)) {
     std::fprintf(stderr, "intro-capture: %s\n", error.c_str());
     return STATUS_BAD_ARGUMENTS;

@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/pacer.h"
+#include "video_file.h"
+
 namespace {
 
 const char USAGE[] =
@@ -26,7 +29,15 @@ const char USAGE[] =
     "  --wav            write the soundtrack to DIR/music.wav (22100 Hz, 16-bit stereo,\n"
     "                   libmikmod's disk writer with the intro's mixer settings)\n"
     "  --seconds S      only the first S seconds of the soundtrack (default: the whole\n"
-    "                   song once through, up to its jump back if it loops; 1800 s at most)\n"
+    "                   song once through, up to its jump back if it loops; 1800 s at most);\n"
+    "                   with --video, the video's length\n"
+    "  --video FILE     write the intro as one video file with its sound, in sync from\n"
+    "                   frame 0; the name's end picks the form: .mp4 (H.264 and AAC, for\n"
+    "                   sites and browsers), .webm (VP9 and Opus) or .mkv (lossless:\n"
+    "                   H.264 RGB at quantiser 0, and FLAC); the range is --frames A-B\n"
+    "                   or --seconds S from frame 0, by default one pass of the message\n"
+    "                   (frames 0-16459); a progress line on stderr when it is a terminal\n"
+    "  --scale K        video only: each pixel as a K x K block, 1 to 4 (default 3)\n"
     "  --tv MODE        the TV layout: Off (default, 320x240), On240 (360x240),\n"
     "                   On288 (360x288) or OnOther (320x240)\n"
     "  --press LIST     pad presses F:B, comma-separated: button B is pressed right after\n"
@@ -155,8 +166,8 @@ bool parse_seconds(const std::string& text, double& seconds, std::string& error)
 }
 
 bool takes_value(const std::string& name) {
-  static const char* const names[] = {"--out",  "--frames", "--every", "--gif", "--gif-step",
-                                      "--seconds", "--tv",  "--press"};
+  static const char* const names[] = {"--out", "--frames", "--every", "--gif",   "--gif-step",
+                                      "--seconds", "--tv", "--press", "--video", "--scale"};
   for (const char* n : names) {
     if (name == n) return true;
   }
@@ -189,14 +200,67 @@ bool apply(const std::string& name, const std::string& value, CaptureOptions& o,
     ok = parse_tv(value, o.tv, error);
   } else if (name == "--press") {
     ok = parse_presses(value, o.presses, error);
+  } else if (name == "--video") {
+    o.video = value;
+    VideoForm form;
+    if (!video_form_of(value, form)) {
+      error = "cannot tell the form of '" + value + "' from its name: end it in .mp4, .webm or .mkv";
+      ok = false;
+    }
+  } else if (name == "--scale") {
+    long scale = 0;
+    ok = parse_number(value, scale) && scale >= 1 && scale <= MAX_VIDEO_SCALE;
+    if (!ok) error = "'" + value + "' is not a scale of 1 to " + std::to_string(MAX_VIDEO_SCALE);
+    o.scale = static_cast<int>(scale);
+    o.scale_given = true;
   }
   if (!ok) error = name + ": " + error;
   return ok;
 }
 
-bool check_combination(const CaptureOptions& o, std::string& error) {
+// A video is one file of one range: the frames of --frames A-B, or the
+// first --seconds S, or one pass of the message.
+bool check_video(CaptureOptions& o, const std::vector<std::string>& given, std::string& error) {
+  for (const std::string& name : given) {
+    if (name == "--every" || name == "--gif" || name == "--gif-step" || name == "--wav" || name == "--out") {
+      error = "--video writes one file, named by itself: " + name +
+              " is for the PNG, GIF and WAV files (run the tool again for those)";
+      return false;
+    }
+  }
+  if (o.seconds_given && !o.frames.empty()) {
+    error = "--video takes --frames or --seconds, not both";
+    return false;
+  }
+  if (o.frames.size() > 1) {
+    error = "--video takes one range of frames A-B";
+    return false;
+  }
+  if (!o.frames.empty()) {
+    o.video_range = o.frames[0];
+    o.frames.clear();
+  } else if (o.seconds_given) {
+    const long frames = std::lround(o.seconds * FRAME_RATE);
+    if (frames < 1 || frames - 1 > MAX_FRAME) {
+      error = "--seconds: '" + std::to_string(o.seconds) + "' gives no whole frame up to frame " +
+              std::to_string(MAX_FRAME);
+      return false;
+    }
+    o.video_range = FrameRange{0, frames - 1};
+  } else {
+    o.video_range = FrameRange{0, MESSAGE_PASS_FRAMES - 1};
+  }
+  return true;
+}
+
+bool check_combination(CaptureOptions& o, const std::vector<std::string>& given, std::string& error) {
+  if (o.scale_given && o.video.empty()) {
+    error = "--scale needs --video";
+    return false;
+  }
+  if (!o.video.empty()) return check_video(o, given, error);
   if (o.seconds_given && !o.wav) {
-    error = "--seconds needs --wav";
+    error = "--seconds needs --wav or --video";
     return false;
   }
   if (o.gif_step_given && !o.gif) {
@@ -209,7 +273,7 @@ bool check_combination(const CaptureOptions& o, std::string& error) {
     return false;
   }
   if (o.frames.empty() && !o.every_given && !o.gif && !o.wav) {
-    error = "nothing to do: ask for --frames, --every, --gif or --wav (see --help)";
+    error = "nothing to do: ask for --frames, --every, --gif, --wav or --video (see --help)";
     return false;
   }
   return true;
@@ -219,6 +283,7 @@ bool check_combination(const CaptureOptions& o, std::string& error) {
 
 bool parse_options(int argc, char** argv, CaptureOptions& options, std::string& error) {
   options = CaptureOptions{};
+  std::vector<std::string> given;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     std::string value;
@@ -239,6 +304,7 @@ bool parse_options(int argc, char** argv, CaptureOptions& options, std::string& 
         return false;
       }
       options.wav = true;
+      given.push_back(arg);
       continue;
     }
     if (!takes_value(arg)) {
@@ -253,8 +319,9 @@ bool parse_options(int argc, char** argv, CaptureOptions& options, std::string& 
       value = argv[++i];
     }
     if (!apply(arg, value, options, error)) return false;
+    given.push_back(arg);
   }
-  return check_combination(options, error);
+  return check_combination(options, given, error);
 }
 
 const char* usage_text() { return USAGE; }

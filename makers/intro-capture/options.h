@@ -36,11 +36,16 @@ struct CaptureOptions {
   bool seconds_given = false;
   TvOutMode tv = TvOutMode::Off;
   std::vector<PadPress> presses;
+  std::string video;            // the video file; empty: none
+  FrameRange video_range{0, 0};  // set by parse_options when `video` is
+  int scale = 3;                // video pixels per display pixel, across and down
+  bool scale_given = false;
   bool help = false;
 };
 
 constexpr long MAX_FRAME = 999999;
 constexpr long MAX_GIF_PICTURES = 600;
+constexpr int MAX_VIDEO_SCALE = 4;
 // One pass of the message: each character takes one glyph width of frames.
 constexpr long MESSAGE_PASS_FRAMES = static_cast<long>(MESSAGE_LENGTH) * GLYPH_SIZE;
 

@@ -10,6 +10,7 @@
 #include "app/frame_clock_web.h"
 #include "app/intro.h"
 #include "app/pacer.h"
+#include "display/display.h"
 #include "web/page.h"
 
 // SDL's own entry for a key from a video driver: runs the event filter, so
@@ -35,6 +36,12 @@ bool next_frame_due(FramePacer& pacer) {
 
 void end_intro() {
   running = false;
+  // Pad presses behind button 9 in its drain blank the display, and no frame
+  // follows: the canvas must show that, as the handheld's screen would.
+  if (state.display != nullptr && state.display_blanked) {
+    present_rect(state.display, SDL_Rect{0, 0, static_cast<Uint16>(state.display->w),
+                                         static_cast<Uint16>(state.display->h)});
+  }
   shut_down(state);
   hand_over(HAND_OVER_TARGETS);
 }
@@ -66,6 +73,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void intro_key(int sym, int pressed) {
   SDL_keysym key{};
   key.sym = static_cast<SDLKey>(sym);
   SDL_PrivateKeyboard(pressed != 0 ? SDL_PRESSED : SDL_RELEASED, &key);
+}
+
+// The page's picture before the click: frame 0, drawn by the start-up's own
+// picture steps, then everything is released again, so that the run after
+// the click starts from nothing as it always does.
+extern "C" EMSCRIPTEN_KEEPALIVE void intro_first_frame() {
+  static IntroState preview;
+  preview = IntroState{};
+  preview.assets = &EMBEDDED_ASSETS;
+  if (start_video_library(SDL_INIT_VIDEO) == 0) {
+    setup_display(preview);
+    SDL_ShowCursor(0);  // as at start-up: else SDL draws its pointer into the picture
+    if (preview.display != nullptr && preview.back_buffer != nullptr && prepare_pictures(preview)) {
+      preview.scroller = ScrollerState{0, 0, 0};
+      draw_frame(preview);
+      show_back_buffer(preview);
+    }
+  }
+  shut_down(preview);
 }
 
 int main() {

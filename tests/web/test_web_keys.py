@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Keys: the arrows move the TV picture exactly as the capture tool's
 presses do, Escape ends the intro with the hand-over notice and nothing is
-drawn after it, and a key starts the intro as a click does."""
+drawn after it (an arrow behind it in the same drain leaves the display
+blank), and a key starts the intro as a click does."""
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
@@ -65,6 +66,22 @@ class PadKeys(PageTest):
             "const tick = () => { if (++n === 60) done(); else requestAnimationFrame(tick); }; tick();")
         self.assertEqual(self.status()["frame"], last)
         self.assertEqual(self.canvas(), shown, "drawn after the end")
+
+    def test_escape_then_an_arrow_in_one_drain_leaves_the_display_blank(self):
+        # The arrow behind button 9 still moves the TV picture and so blanks
+        # the display, and no frame follows to draw the picture again.
+        self.open_and_start(self.url("?tv=On288"))
+        self.wait_for("s.frame >= 20")
+        self.press(["Escape", "ArrowDown"])
+        self.wait_for_state("ended")
+        width, height, rgb = self.canvas()
+        self.assertEqual((width, height), (360, 288))
+        lit = sum(1 for i in range(0, len(rgb), 3) if rgb[i:i + 3] != b"\0\0\0")
+        self.assertEqual(lit, 0, "pixels not black after the hand-over")
+        self.driver.execute_async_script(
+            "const done = arguments[0]; let n = 0;"
+            "const tick = () => { if (++n === 60) done(); else requestAnimationFrame(tick); }; tick();")
+        self.assertEqual(self.canvas()[2], rgb, "drawn after the end")
 
 
 if __name__ == "__main__":
