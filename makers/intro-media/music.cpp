@@ -226,7 +226,7 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
 namespace {
 
 constexpr int ROW_CHUNK_BYTES = 256;  // 64 frames, shorter than the shortest tick
-constexpr int COMMAND_JUMP = 2, COMMAND_GLOBAL_VOLUME = 22;  // B, V
+constexpr int COMMAND_JUMP = 2, COMMAND_SPECIAL = 19, COMMAND_GLOBAL_VOLUME = 22;  // B, S, V
 constexpr long SEAM_FRAMES = MIX_FREQUENCY;  // a second each side of the jump
 
 // The song followed row by row as the intro plays it, up to where it ends
@@ -240,17 +240,26 @@ struct Trace {
   std::map<std::pair<int, int>, int> starts;  // times each (pattern, row) began
   std::map<std::pair<int, int>, int> position_starts;  // and each (position, row)
   int volume_order = -1, volume_row = -1;     // the first Vxx played
+  bool end_delayed = false;                   // a pattern delay (SEx) held the last row
 };
 
+// Whether a channel that plays has effect `command` on the row, with an
+// info byte `info_is` accepts.
+template <typename Info>
 bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vector<int>& channels, int pattern,
-             int row, int command) {
+             int row, int command, Info info_is) {
   std::vector<S3mEvent> events;
   std::string ignored;
   if (!read_s3m_row(b, l, pattern, row, events, ignored)) return false;
   for (const S3mEvent& e : events)
-    if (e.command == command && std::find(channels.begin(), channels.end(), e.channel) != channels.end())
+    if (e.command == command && info_is(e.info) &&
+        std::find(channels.begin(), channels.end(), e.channel) != channels.end())
       return true;
   return false;
+}
+bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vector<int>& channels, int pattern,
+             int row, int command) {
+  return row_has(b, l, channels, pattern, row, command, [](int) { return true; });
 }
 
 // Follows the song; with `extra` >= 0 keeps playing that many frames past a
@@ -284,12 +293,13 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   int next_pos = 0, next_row = 0;    // the row that follows it, unless it jumps
   bool pending_back = false;         // the row playing jumps back when it ends
   bool looped_now = false;           // the row playing is a pattern loop's last
+  bool delayed = false;              // the row playing is held by a pattern delay
   long stop = limit;
   while (measure.frames < stop) {
     const long before = measure.frames;
     MikMod_Update();
     if (!Player_Active()) {
-      if (!t.jumped_back) t.ended = true, t.end_frame = measure.frames;
+      if (!t.jumped_back) t.ended = true, t.end_frame = measure.frames, t.end_delayed = delayed;
       break;
     }
     // A row starts on a tick 0; each tick is seen once (a chunk is shorter).
@@ -299,7 +309,10 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     const int p = mod->sngpos, r = mod->patpos;
     if (p < 0 || p >= mod->numpos) break;
     const bool jumped_now = mod->posjmp == 2;
-    if (!jumped_now && !pending_back && !looped_now && p == pos && r == row) continue;  // a pattern delay
+    if (!jumped_now && !pending_back && !looped_now && p == pos && r == row) {
+      delayed = true;  // a pattern delay
+      continue;
+    }
     // A pattern loop (SBx) also moves the row as its row starts.
     const bool was_looped = looped_now;
     looped_now = !jumped_now && !was_looped && pos >= 0 && p == next_pos && r != next_row;
@@ -313,10 +326,12 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
       t.end_position = pos, t.end_row = row;
       if (!pending_back) t.to_position = p;
       t.end_frame = before;  // the jump came within the last chunk
+      t.end_delayed = delayed;
       if (extra < 0) break;
       stop = std::min(limit, measure.frames + extra);
     }
     pos = real_pos, row = real_row;
+    delayed = false;
     if (looped_now) {
       next_pos = p, next_row = mod->pat_repcrazy ? r : r + 1;
     } else {
@@ -470,6 +485,21 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
                          std::to_string(r.end_order) + ", which a pattern loop (effect SBx) also plays earlier, "
                          "where a jump would cut it short: choose the loop in a tracker");
+    return false;
+  }
+  // A song that ends by itself (or with a break) cuts a delay on its last
+  // row short, so the effect on the row is looked for as well.
+  const auto pattern_delay = [](int info) { return (info & 0xF0) == 0xE0 && (info & 0x0F) > 0; };
+  if (before.end_delayed ||
+      row_has(b, l, used_channels(b, l), end_pattern, before.end_row, COMMAND_SPECIAL, pattern_delay)) {
+    // libmikmod takes a jump as the row first ends, plays the delay's
+    // repeats after it and then goes on from the row after the target's
+    // first: no jump written on that row lands on the loop's first row.
+    r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
+                         std::to_string(r.end_order) + ", which a pattern delay (effect SEx) holds, and libmikmod "
+                         "plays a jump on such a row one row late (the loop would start on row 1 of order " +
+                         std::to_string(loop_order) + "): take the pattern delay off that row in a tracker, or "
+                         "end the song on a row without one, then give --loop again");
     return false;
   }
   int pattern = end_pattern;

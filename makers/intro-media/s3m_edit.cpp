@@ -11,6 +11,7 @@ namespace {
 constexpr int ORDER_MARKER = 254, ORDER_END = 255;
 constexpr int COMMAND_JUMP = 2, COMMAND_BREAK = 3;
 constexpr int ROWS = 64;
+constexpr int LAST_COMMAND = 26;  // Z; libmikmod plays nothing for a command past it
 
 unsigned le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (unsigned(b[at + 1]) << 8); }
 
@@ -56,6 +57,11 @@ bool unpack(const std::vector<uint8_t>& b, size_t at, std::vector<PackedRow>& ro
 }
 
 std::string pattern_name(int pattern) { return "pattern " + std::to_string(pattern); }
+
+// Pads the file to a paragraph with at least one byte after the last
+// pattern: libmikmod, reading a module from memory, takes a pattern that
+// ends on the file's last byte for one cut short.
+void pad_after_pattern(std::vector<uint8_t>& b) { b.resize((b.size() + 16) / 16 * 16, 0); }
 
 // Start of every object the file's pointers name: instrument headers, their
 // sample data, patterns.
@@ -185,22 +191,35 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   }
 
   // Else an effect column that is free on this row: on an event already
-  // there (an effect byte pair added), or a new event of its own.
+  // there (an effect byte pair added), or a new event of its own. A channel
+  // may have more than one event on a row; its effect is the last one given.
+  const auto last_effect = [&](int ch) {
+    const Packed* last = nullptr;
+    for (const Packed& p : r.events)
+      if (p.event.channel == ch && (b[p.flag_at] & 128)) last = &p;
+    return last;
+  };
   std::vector<uint8_t> insert;
   size_t insert_at = 0;
-  for (const Packed& p : r.events)
-    if (plays(p.event.channel) && (b[p.flag_at] & 128) && (p.event.command == 0 || p.event.command == 255)) {
-      b[p.end - 2] = COMMAND_JUMP, b[p.end - 1] = info;
-      edit.channel = p.event.channel;
-      edit.what = std::string("wrote ") + jump + " into the empty effect of channel " + std::to_string(p.event.channel + 1);
-      return true;
-    }
-  for (const Packed& p : r.events)
-    if (plays(p.event.channel) && !(b[p.flag_at] & 128)) {
-      edit.channel = p.event.channel;
+  for (const Packed& p : r.events) {
+    const int command = p.event.command;
+    if (!plays(p.event.channel) || last_effect(p.event.channel) != &p ||
+        (command != 0 && command != 255 && command <= LAST_COMMAND))
+      continue;
+    b[p.end - 2] = COMMAND_JUMP, b[p.end - 1] = info;
+    edit.channel = p.event.channel;
+    char was[64] = "empty effect";
+    if (command != 0 && command != 255) std::snprintf(was, sizeof was, "unknown effect (command %d)", command);
+    edit.what = std::string("wrote ") + jump + " into the " + was + " of channel " + std::to_string(p.event.channel + 1);
+    return true;
+  }
+  size_t flag_at = 0;
+  for (auto p = r.events.rbegin(); p != r.events.rend(); ++p)
+    if (plays(p->event.channel) && last_effect(p->event.channel) == nullptr) {
+      edit.channel = p->event.channel;
       insert = {COMMAND_JUMP, info};
-      insert_at = p.end;
-      edit.what = std::string("added ") + jump + " to channel " + std::to_string(p.event.channel + 1) + "'s event";
+      insert_at = p->end, flag_at = p->flag_at;
+      edit.what = std::string("added ") + jump + " to channel " + std::to_string(p->event.channel + 1) + "'s event";
       break;
     }
   if (insert.empty())
@@ -222,6 +241,7 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   }
 
   std::vector<uint8_t> packed(b.begin() + long(at), b.begin() + long(insert_at));
+  if (flag_at) packed[flag_at - at] |= 128;  // the event now carries an effect
   packed.insert(packed.end(), insert.begin(), insert.end());
   packed.insert(packed.end(), b.begin() + long(insert_at), b.begin() + long(data_end));
   const unsigned length = le16(b, at) + unsigned(insert.size());
@@ -232,7 +252,7 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   size_t room_end = b.size();
   for (size_t s : object_starts(b, l))
     if (s > at) room_end = std::min(room_end, s);
-  if (at + packed.size() <= room_end) {
+  if (at + packed.size() <= room_end && (room_end < b.size() || at + packed.size() < b.size())) {
     std::copy(packed.begin(), packed.end(), b.begin() + long(at));
     return true;
   }
@@ -243,7 +263,7 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   }
   b.resize(to, 0);
   b.insert(b.end(), packed.begin(), packed.end());
-  b.resize((b.size() + 15) / 16 * 16, 0);
+  pad_after_pattern(b);
   const size_t pointer = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + pattern);
   b[pointer] = uint8_t((to / 16) & 255), b[pointer + 1] = uint8_t((to / 16) >> 8);
   edit.moved = true, edit.pattern_from = at, edit.pattern_to = to;
@@ -296,7 +316,7 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
   }
   b.resize(to, 0);
   b.insert(b.end(), copy.begin(), copy.end());
-  b.resize((b.size() + 15) / 16 * 16, 0);
+  pad_after_pattern(b);
   b[pointers_end] = uint8_t((to / 16) & 255), b[pointers_end + 1] = uint8_t((to / 16) >> 8);
   new_pattern = l.patterns;
   b[0x24] = uint8_t((l.patterns + 1) & 255), b[0x25] = uint8_t((l.patterns + 1) >> 8);

@@ -46,7 +46,7 @@ struct LoopEdit {
 // Makes row `row` of `pattern` end with the jump B`to_order`: every jump or
 // break already on that row becomes it; else the effect is added on a
 // channel of `channels` whose effect column is free there (one with an event
-// on that row first). A pattern that no longer fits where it lies moves to
+// on that row first; an effect past Z, which libmikmod ignores, counts as free). A pattern that no longer fits where it lies moves to
 // the end of the file. False, and `bytes` untouched, when no channel is free.
 bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int to_order,
                      const std::vector<int>& channels, LoopEdit& edit, std::string& error);

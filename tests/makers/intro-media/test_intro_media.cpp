@@ -602,8 +602,9 @@ TEST(Music, ALoopIsToldFromAnEnd) {
 // strikes a note on each channel at row 0, and `cells` add effects.
 constexpr double ROW_SECONDS = 0.12;
 struct Cell {
-  int row, channel, command, info;  // command 2 = B (jump), 3 = C (break)
+  int row, channel, command, info;  // command 2 = B (jump), 3 = C (break); NOTE_ONLY a note, no effect
 };
+constexpr int NOTE_ONLY = -1;
 struct Song {
   std::vector<int> orders;  // 254 "+++", 255 "---"
   std::vector<std::vector<Cell>> patterns;
@@ -646,14 +647,19 @@ std::string build_s3m(const Song& song) {
     put16(pointers + 2 + 2 * p, unsigned(m.size() / 16));
     std::string rows;
     for (int row = 0; row < 64; ++row) {
+      // One event a cell, in the order given (a channel may have more than one on a row).
       for (int ch = 0; ch < song.channels; ++ch) {
-        const Cell* effect = nullptr;
+        std::vector<const Cell*> cells;
         for (const Cell& c : song.patterns[p])
-          if (c.row == row && c.channel == ch) effect = &c;
-        if (row != 0 && effect == nullptr) continue;
-        rows += char(ch | (row == 0 ? 32 : 0) | (effect ? 128 : 0));
-        if (row == 0) rows += {char(0x40 + 2 * ch), char(1)};
-        if (effect) rows += {char(effect->command), char(effect->info)};
+          if (c.row == row && c.channel == ch) cells.push_back(&c);
+        if (row == 0 && cells.empty()) cells.push_back(nullptr);
+        for (size_t i = 0; i < cells.size(); ++i) {
+          const bool note = (row == 0 && i == 0) || (cells[i] && cells[i]->command == NOTE_ONLY);
+          const bool effect = cells[i] && cells[i]->command != NOTE_ONLY;
+          rows += char(ch | (note ? 32 : 0) | (effect ? 128 : 0));
+          if (note) rows += {char(0x40 + 2 * ch), char(1)};
+          if (effect) rows += {char(cells[i]->command), char(cells[i]->info)};
+        }
       }
       rows += '\0';
     }
@@ -748,7 +754,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--loop"}, 76.8, 0, 0.0, "order 9 now has a copy of it of its own, pattern 2"},
         // Order 1 is the first one played, and position 0 to libmikmod.
         LoopCase{"MarkersAndAnEmptyOrder", Song{{254, 0, 1, 255, 1}, TWO_PLAIN}, {"--loop", "1"}, 15.36, 0, 0.0,
-                 "order 2 (pattern 1), row 63"}),
+                 "order 2 (pattern 1), row 63"},
+        // The last row's only free effect column is on an event with a note:
+        // its flag byte must say an effect now follows.
+        LoopCase{"ANoteWithoutEffectOnTheLastRow", Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, NOTE_ONLY, 0}}}},
+                 {"--loop"}, 15.36, 0, 0.0, "added B00 to channel 2's event"},
+        // Channel 2 has two events there, the first with a volume slide (D00):
+        // an effect added to the second would replace it.
+        LoopCase{"AChannelWithTwoEventsOnTheLastRow",
+                 Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 4, 0}, {63, 1, NOTE_ONLY, 0}}}, 3}, {"--loop"}, 15.36, 0,
+                 0.0, "added B00 on channel 3, empty there"},
+        // A command past Z, as a damaged or cut-short pattern may hold: libmikmod plays nothing for it.
+        LoopCase{"AnUnknownEffectOnTheLastRow", Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 0xB1, 0xB8}}}}, {"--loop"},
+                 15.36, 0, 0.0, "wrote B00 into the unknown effect (command 177) of channel 2"}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
@@ -763,6 +781,9 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
       {Song{{0, 1}, TWO_PLAIN}, {"--loop", "7"}, "order 7 is not one the song plays"},
       // Both channels have an effect (A06, the speed it has) on the last row.
       {Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 1, 6}}}}, {"--loop"}, "no free place for the jump back"},
+      // A pattern delay (SE2) holds the last row: libmikmod would start the loop a row late.
+      {Song{{0, 1}, {{}, {{63, 0, 19, 0xE2}}}}, {"--loop"}, "which a pattern delay (effect SEx) holds"},
+      {Song{{0, 1}, {{}, {{20, 1, 3, 0}, {20, 0, 19, 0xE1}}}}, {"--loop"}, "which a pattern delay (effect SEx) holds"},
   };
   for (const auto& c : cases) {
     write_file(tmp / "song.s3m", build_s3m(c.song));
@@ -771,6 +792,7 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
     const ProcessResult r = media(args, tmp / "m");
     EXPECT_EQ(r.exit_status, 1) << r.out;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("a fault of this tool"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tmp / "m/music.s3m"));
   }
 }
