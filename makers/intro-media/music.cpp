@@ -226,7 +226,7 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
 namespace {
 
 constexpr int ROW_CHUNK_BYTES = 256;  // 64 frames, shorter than the shortest tick
-constexpr int COMMAND_JUMP = 2, COMMAND_SPECIAL = 19, COMMAND_GLOBAL_VOLUME = 22;  // B, S, V
+constexpr int COMMAND_JUMP = 2, COMMAND_BREAK = 3, COMMAND_SPECIAL = 19, COMMAND_GLOBAL_VOLUME = 22;  // B, S, V
 constexpr long SEAM_FRAMES = MIX_FREQUENCY;  // a second each side of the jump
 
 // The song followed row by row as the intro plays it, up to where it ends
@@ -241,6 +241,8 @@ struct Trace {
   std::map<std::pair<int, int>, int> position_starts;  // and each (position, row)
   int volume_order = -1, volume_row = -1;     // the first Vxx played
   bool end_delayed = false;                   // a pattern delay (SEx) held the last row
+  int landed_position = -1, landed_row = -1;  // the first row played after the jump back
+  long landed_frame = 0;                      // and when it began
 };
 
 // Whether a channel that plays has effect `command` on the row, with an
@@ -309,6 +311,13 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     const int p = mod->sngpos, r = mod->patpos;
     if (p < 0 || p >= mod->numpos) break;
     const bool jumped_now = mod->posjmp == 2;
+    // libmikmod reads a row's notes only when no pattern delay is running,
+    // so the row a jump lands on is the first one seen with none.
+    const auto landing = [&] {
+      if (t.jumped_back && t.landed_position < 0 && mod->patdly2 == 0)
+        t.landed_position = p, t.landed_row = r, t.landed_frame = before;
+    };
+    landing();
     if (!jumped_now && !pending_back && !looped_now && p == pos && r == row) {
       delayed = true;  // a pattern delay
       continue;
@@ -329,6 +338,7 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
       t.end_delayed = delayed;
       if (extra < 0) break;
       stop = std::min(limit, measure.frames + extra);
+      landing();
     }
     pos = real_pos, row = real_row;
     delayed = false;
@@ -490,18 +500,22 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   // A song that ends by itself (or with a break) cuts a delay on its last
   // row short, so the effect on the row is looked for as well.
   const auto pattern_delay = [](int info) { return (info & 0xF0) == 0xE0 && (info & 0x0F) > 0; };
-  if (before.end_delayed ||
-      row_has(b, l, used_channels(b, l), end_pattern, before.end_row, COMMAND_SPECIAL, pattern_delay)) {
-    // libmikmod takes a jump as the row first ends, plays the delay's
-    // repeats after it and then goes on from the row after the target's
-    // first: no jump written on that row lands on the loop's first row.
+  const long loop_position = at - orders.begin();
+  // libmikmod takes a jump as a delayed row first ends, plays the delay's
+  // repeats after it, and then reads on from the row after the one it
+  // jumped to: B to the loop's order would skip its first row. A jump to the
+  // order before it, row 63 (B with C63), goes on to the loop's row 0.
+  const bool delayed = before.end_delayed || row_has(b, l, used_channels(b, l), end_pattern, before.end_row,
+                                                     COMMAND_SPECIAL, pattern_delay);
+  if (delayed && loop_position == 0) {
     r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
-                         std::to_string(r.end_order) + ", which a pattern delay (effect SEx) holds, and libmikmod "
-                         "plays a jump on such a row one row late (the loop would start on row 1 of order " +
-                         std::to_string(loop_order) + "): take the pattern delay off that row in a tracker, or "
-                         "end the song on a row without one, then give --loop again");
+                         std::to_string(r.end_order) + ", which a pattern delay (effect SEx) holds; libmikmod plays "
+                         "a jump from such a row one row late, so a loop to the first order played cannot be "
+                         "written there: give --loop with a later order, or take the pattern delay off that row in "
+                         "a tracker, then give --loop again");
     return false;
   }
+  const int jump_order = delayed ? orders[size_t(loop_position - 1)] : loop_order;
   int pattern = end_pattern;
   if (before.starts[{end_pattern, before.end_row}] > 1) {
     // The row plays earlier in another order: the jump goes into a copy of its own.
@@ -513,12 +527,22 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     r.changes.push_back(text);
   }
   LoopEdit edit;
-  if (!write_loop_jump(b, l, pattern, before.end_row, loop_order, used_channels(b, l), edit, error))
+  if (!write_loop_jump(b, l, pattern, before.end_row, jump_order, used_channels(b, l), edit, error))
     return r.problems.push_back(error), false;
   char buf[400];
   std::snprintf(buf, sizeof buf, "Loop: order %d (pattern %d), row %d, the last row the song plays: %s", r.end_order,
                 pattern, before.end_row, edit.what.c_str());
   r.changes.push_back(buf);
+  if (delayed) {
+    const std::string jumped = edit.what;
+    if (!read_s3m_layout(b, l, error) ||
+        !write_row_effect(b, l, pattern, before.end_row, COMMAND_BREAK, 0x63, used_channels(b, l), edit, error))
+      return r.problems.push_back(error), false;
+    std::snprintf(buf, sizeof buf, "  and %s: a pattern delay (SEx) holds that row, and libmikmod goes on from the "
+                  "row after the one a delayed jump lands on, so the jump goes to order %d, row 63, and from there "
+                  "to order %d, row 0", edit.what.c_str(), jump_order, loop_order);
+    r.changes.push_back(buf);
+  }
   if (edit.moved) {
     std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes and no longer fits where it was: moved "
                   "from %s to %s at the end of the file (its old bytes stay, unused)", pattern,
@@ -536,11 +560,12 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   std::vector<int16_t> after_mix;
   if (!trace_song(b, SEAM_FRAMES + MIX_FREQUENCY, &after_mix, after, error)) return r.problems.push_back(error), false;
   if (!after.jumped_back || after.end_position != before.end_position || after.end_row != before.end_row ||
-      after.to_position != at - orders.begin()) {
+      after.to_position != (delayed ? loop_position - 1 : loop_position) ||
+      after.landed_position != loop_position || after.landed_row != 0) {
     r.problems.push_back("libmikmod does not play the jump as written (a fault of this tool): the module is not written");
     return false;
   }
-  r.jump_seconds = double(after.end_frame) / MIX_FREQUENCY;
+  r.jump_seconds = double(after.landed_frame) / MIX_FREQUENCY;
   const size_t common = std::min(before_mix.size(), after_mix.size()) / 2;
   size_t same = 0;
   while (same < common && before_mix[2 * same] == after_mix[2 * same] &&
@@ -549,16 +574,16 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   r.identical_frames = long(same);
   r.identical_seconds = double(same) / MIX_FREQUENCY;
   const long step = ROW_CHUNK_BYTES / 4;  // the trace's resolution in frames
-  if (std::labs(after.end_frame - before.end_frame) > 2 * step || long(same) < before.end_frame - step) {
+  if (std::labs(after.landed_frame - before.end_frame) > 2 * step || long(same) < before.end_frame - step) {
     std::snprintf(buf, sizeof buf, "with the jump the song would end its round at %.3f s instead of %.3f s, or sound "
                   "different from %.3f s on (a fault of this tool): the module is not written",
-                  double(after.end_frame) / MIX_FREQUENCY, double(before.end_frame) / MIX_FREQUENCY,
+                  double(after.landed_frame) / MIX_FREQUENCY, double(before.end_frame) / MIX_FREQUENCY,
                   double(same) / MIX_FREQUENCY);
     r.problems.push_back(buf);
     return false;
   }
-  r.seam_before_db = rms_of(after_mix, after.end_frame - SEAM_FRAMES, after.end_frame);
-  r.seam_after_db = rms_of(after_mix, after.end_frame, after.end_frame + SEAM_FRAMES);
+  r.seam_before_db = rms_of(after_mix, after.landed_frame - SEAM_FRAMES, after.landed_frame);
+  r.seam_after_db = rms_of(after_mix, after.landed_frame, after.landed_frame + SEAM_FRAMES);
   return true;
 }
 

@@ -189,8 +189,27 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
     edit.what += std::string(" with ") + jump;
     return true;
   }
+  return write_row_effect(b, l, pattern, row, COMMAND_JUMP, to_order, channels, edit, error);
+}
 
-  // Else an effect column that is free on this row: on an event already
+bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row, int command, int value,
+                      const std::vector<int>& channels, LoopEdit& edit, std::string& error) {
+  edit.pattern = pattern, edit.row = row;
+  const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
+  std::vector<PackedRow> rows;
+  size_t data_end = 0;
+  if (at == 0 || !unpack(b, at, rows, data_end)) {
+    error = pattern_name(pattern) + " has no readable data to write " + (command == COMMAND_JUMP ? "the jump" : "an effect") + " into";
+    return false;
+  }
+  const auto plays = [&](int ch) { return std::find(channels.begin(), channels.end(), ch) != channels.end(); };
+  const PackedRow& r = rows[size_t(row)];
+  const uint8_t info = static_cast<uint8_t>(value);
+  edit.old_packed = edit.new_packed = data_end - at;
+  char jump[8];
+  std::snprintf(jump, sizeof jump, "%c%02X", 'A' + command - 1, value);
+
+  // An effect column that is free on this row: on an event already
   // there (an effect byte pair added), or a new event of its own. A channel
   // may have more than one event on a row; its effect is the last one given.
   const auto last_effect = [&](int ch) {
@@ -202,14 +221,13 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   std::vector<uint8_t> insert;
   size_t insert_at = 0;
   for (const Packed& p : r.events) {
-    const int command = p.event.command;
-    if (!plays(p.event.channel) || last_effect(p.event.channel) != &p ||
-        (command != 0 && command != 255 && command <= LAST_COMMAND))
+    const int old = p.event.command;
+    if (!plays(p.event.channel) || last_effect(p.event.channel) != &p || (old != 0 && old != 255 && old <= LAST_COMMAND))
       continue;
-    b[p.end - 2] = COMMAND_JUMP, b[p.end - 1] = info;
+    b[p.end - 2] = uint8_t(command), b[p.end - 1] = info;
     edit.channel = p.event.channel;
     char was[64] = "empty effect";
-    if (command != 0 && command != 255) std::snprintf(was, sizeof was, "unknown effect (command %d)", command);
+    if (old != 0 && old != 255) std::snprintf(was, sizeof was, "unknown effect (command %d)", old);
     edit.what = std::string("wrote ") + jump + " into the " + was + " of channel " + std::to_string(p.event.channel + 1);
     return true;
   }
@@ -217,7 +235,7 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   for (auto p = r.events.rbegin(); p != r.events.rend(); ++p)
     if (plays(p->event.channel) && last_effect(p->event.channel) == nullptr) {
       edit.channel = p->event.channel;
-      insert = {COMMAND_JUMP, info};
+      insert = {uint8_t(command), info};
       insert_at = p->end, flag_at = p->flag_at;
       edit.what = std::string("added ") + jump + " to channel " + std::to_string(p->event.channel + 1) + "'s event";
       break;
@@ -228,15 +246,16 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
                                      [ch](const Packed& p) { return p.event.channel == ch; });
       if (taken) continue;
       edit.channel = ch;
-      insert = {static_cast<uint8_t>(128 | ch), COMMAND_JUMP, info};
+      insert = {static_cast<uint8_t>(128 | ch), uint8_t(command), info};
       insert_at = r.terminator;
       edit.what = std::string("added ") + jump + " on channel " + std::to_string(ch + 1) + ", empty there";
       break;
     }
   if (insert.empty()) {
     error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " +
-            std::to_string(row) + ", so there is no free place for the jump back: clear one effect there in a "
-            "tracker, or choose another loop";
+            std::to_string(row) + ", so there is no free place for " +
+            (command == COMMAND_JUMP ? std::string("the jump back") : "the " + std::string(jump) + " the jump back needs") +
+            ": clear one effect there in a tracker, or choose another loop";
     return false;
   }
 

@@ -51,6 +51,11 @@ struct LoopEdit {
 bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int to_order,
                      const std::vector<int>& channels, LoopEdit& edit, std::string& error);
 
+// Adds effect `command` (1 = A, 2 = B, ...) with `info` to row `row` of
+// `pattern`, in an effect column free there, as write_loop_jump does.
+bool write_row_effect(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int command,
+                      int info, const std::vector<int>& channels, LoopEdit& edit, std::string& error);
+
 // Gives order `order` a copy of its pattern, as a new last pattern, so that
 // an edit to it leaves the pattern's other orders as they are. The header's
 // pointer list grows by one; when it has no room, everything after it moves

@@ -781,9 +781,13 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
       {Song{{0, 1}, TWO_PLAIN}, {"--loop", "7"}, "order 7 is not one the song plays"},
       // Both channels have an effect (A06, the speed it has) on the last row.
       {Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 1, 6}}}}, {"--loop"}, "no free place for the jump back"},
-      // A pattern delay (SE2) holds the last row: libmikmod would start the loop a row late.
-      {Song{{0, 1}, {{}, {{63, 0, 19, 0xE2}}}}, {"--loop"}, "which a pattern delay (effect SEx) holds"},
-      {Song{{0, 1}, {{}, {{20, 1, 3, 0}, {20, 0, 19, 0xE1}}}}, {"--loop"}, "which a pattern delay (effect SEx) holds"},
+      // A pattern delay (SE2, SE1) holds the last row, and the loop goes to
+      // the first order: there is no order before it to jump through.
+      {Song{{0, 1}, {{}, {{63, 0, 19, 0xE2}}}, 3}, {"--loop"}, "a loop to the first order played cannot be written"},
+      {Song{{0, 1}, {{}, {{20, 1, 3, 0}, {20, 0, 19, 0xE1}}}, 3}, {"--loop"},
+       "a loop to the first order played cannot be written"},
+      // The jump through the order before needs a second free effect column.
+      {Song{{0, 1, 2}, {{}, {}, {{63, 0, 19, 0xE2}}}}, {"--loop", "1"}, "no free place for the C63"},
   };
   for (const auto& c : cases) {
     write_file(tmp / "song.s3m", build_s3m(c.song));
@@ -795,6 +799,43 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
     EXPECT_EQ(r.err.find("a fault of this tool"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tmp / "m/music.s3m"));
   }
+}
+
+// libmikmod plays a jump from a row held by a pattern delay (here SE2, the
+// row three times) after the delay, but reads on from the row after the one
+// it jumped to; the loop goes through row 63 of the order before.
+TEST(Music, ALastRowHeldByAPatternDelayLoopsFromTheFirstRowOfTheLoop) {
+  TempFolder tmp;
+  const Song song{{0, 1, 2}, {{}, {}, {{63, 0, 19, 0xE2}}}, 3};
+  const double ends_at = 3 * 7.68 + 2 * ROW_SECONDS, loop_point = 7.68;
+  const std::string original = build_s3m(song);
+  write_file(tmp / "song.s3m", original);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--loop", "1"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("added B00 on channel 2, empty there"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("and added C63 on channel 3, empty there"), std::string::npos) << r.out;
+  EXPECT_NEAR(reported(r.out, "Now it plays "), ends_at, 0.05) << r.out;
+  const std::string written = read_file(tmp / "m/music.s3m");
+
+  const Render before = play_as_intro(original, ends_at + 1, -1);
+  const Render after = play_as_intro(written, ends_at + 30, 20);
+  EXPECT_FALSE(after.ended);
+  EXPECT_GE(double(same_frames(before, after)), (ends_at - 0.003) * kMixRate);
+  // After the delay: order 1 from row 0, then row 1 a row later.
+  const auto landed = std::find_if(after.rows.begin(), after.rows.end(), [&](const Render::Row& row) {
+    return row.frame > size_t((ends_at - 0.05) * kMixRate);
+  });
+  ASSERT_NE(landed, after.rows.end());
+  ASSERT_NE(landed + 1, after.rows.end());
+  EXPECT_EQ(landed->pos, 1);
+  EXPECT_EQ(landed->row, 0);
+  EXPECT_NEAR(double(landed->frame) / kMixRate, ends_at, 0.01);
+  EXPECT_EQ((landed + 1)->pos, 1);
+  EXPECT_EQ((landed + 1)->row, 1);
+  EXPECT_NEAR(double((landed + 1)->frame - landed->frame) / kMixRate, ROW_SECONDS, 0.01);
+  const Render again = play_as_intro(original, loop_point + 3, -1);
+  EXPECT_NEAR(rms_db(after, size_t((ends_at + 0.1) * kMixRate), kMixRate),
+              rms_db(again, size_t((loop_point + 0.1) * kMixRate), kMixRate), 0.5);
 }
 
 long full_scale(const Render& r) {
