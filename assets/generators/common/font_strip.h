@@ -28,10 +28,25 @@ struct FontStripResult {
     // Codes whose counters or separate pieces could not all be kept open
     // in 20 pixels; they are drawn all the same, as the face allows.
     std::vector<int> reshaped;
+    // Codes the face claims a glyph for that cannot be drawn (a damaged
+    // outline draws nothing or fails, or no size fits the cell): blank
+    // cells as well, told apart from the missing ones.
+    std::vector<int> undrawable;
+    long renders = 0;  // glyph renderings the fitting took
 };
+
+// The fitting tries sizes, weights and shifts for each glyph; a face whose
+// glyphs all resist it stops after this many renderings in all (a real
+// face takes a few thousand) and its unfitted glyphs count as undrawable.
+constexpr long FONT_RENDER_BUDGET = 60000;
 
 // False with `err` set when the face cannot be opened or sized, or a glyph
 // cannot be drawn into its cell.
 bool render_font_strip(const std::string& font_path,
                        const FontStripOptions& opt, FontStripResult& result,
                        std::string& err);
+// The same from the font file's bytes; `name` is the file's, for messages.
+bool render_font_strip_data(const std::vector<uint8_t>& font_bytes,
+                            const std::string& name,
+                            const FontStripOptions& opt,
+                            FontStripResult& result, std::string& err);

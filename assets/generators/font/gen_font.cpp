@@ -38,10 +38,12 @@ int main(int argc, char** argv) {
                      err.c_str());
         return 1;
     }
-    if (!strip.missing.empty() || !strip.reshaped.empty()) {
+    if (!strip.missing.empty() || !strip.reshaped.empty() ||
+        !strip.undrawable.empty()) {
         std::fprintf(stderr, "gen_font: %s lacks or cannot keep the shape of "
                      "%zu characters\n", kFontPath,
-                     strip.missing.size() + strip.reshaped.size());
+                     strip.missing.size() + strip.reshaped.size() +
+                         strip.undrawable.size());
         return 1;
     }
     if (!write_file(argv[1], strip.bmp)) {

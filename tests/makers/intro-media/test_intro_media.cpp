@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"CmykJpeg", {"TMP/print.jpg"}, "save it as an RGB JPEG or a PNG first"},
                       Refusal{"CropOutside", {ICON, "--fit", "400,400,200,200"}, "does not lie inside"},
                       Refusal{"BadFit", {ICON, "--fit", "stretch"}, "--fit takes fill, fit or X,Y,W,H"},
-                      Refusal{"Missing", {"TMP/none.png"}, "cannot read"}),
+                      Refusal{"Missing", {"TMP/none.png"}, "no such file: check the name"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------- fonts
@@ -392,7 +392,7 @@ TEST(Font, WeightChangesTheLetters) {
   EXPECT_GT(count(heavy, 1), count(light, 1) * 11 / 10);
   const ProcessResult bad = media({"font", LIBERATION, "--weight", "500"}, tmp / "bad");
   EXPECT_EQ(bad.exit_status, 2);
-  EXPECT_NE(bad.err.find("--weight takes 0 to 128"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("--weight takes a whole number from 0 to 128"), std::string::npos) << bad.err;
 }
 
 TEST(Font, AFileThatIsNoFontIsRefused) {
