@@ -19,7 +19,7 @@
 namespace {
 
 // A song that neither ends nor jumps back is followed this far.
-constexpr double PLAY_LIMIT_SECONDS = 20 * 60;
+double play_limit_seconds = MUSIC_PLAY_LIMIT_SECONDS;
 constexpr int MIX_CHUNK_BYTES = 8192;
 // A song still playing this long after its pass through the order list loops.
 constexpr long LOOP_MARGIN_SECONDS = 10;
@@ -140,7 +140,7 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
   r.instruments = mod->numins;
   r.patterns = mod->numpat;
   r.orders = mod->numpos;
-  const long limit = std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY);
+  const long limit = std::lround(play_limit_seconds * MIX_FREQUENCY);
   mod->loop = 0;
   play_until(mod, limit);
   Player_Free(mod);
@@ -162,6 +162,8 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
 }
 
 }  // namespace
+
+void set_music_play_limit(double seconds) { play_limit_seconds = seconds; }
 
 double message_pass_seconds() { return double(MESSAGE_LENGTH) * 20 / 60; }
 
@@ -196,7 +198,7 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   // A loop is what the intro wants: reported by the caller, not warned about.
   if (r.loops) {
   } else if (r.hit_limit) {
-    r.warnings.push_back("it was still playing after " + seconds_text(PLAY_LIMIT_SECONDS) +
+    r.warnings.push_back("it was still playing after " + seconds_text(play_limit_seconds) +
                          "; the check stopped there");
   } else {
     std::snprintf(buf, sizeof buf, "it ends after %s and the intro does not start it again: %s To play it "
@@ -284,7 +286,7 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     return false;
   }
   t.position_start.assign(size_t(mod->numpos), -1);
-  const long limit = std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY);
+  const long limit = std::lround(play_limit_seconds * MIX_FREQUENCY);
   Player_Start(mod);
   // libmikmod carries out a jump (Bxx, and a break on the last order) as soon
   // as its row starts, so while that row plays, its position already reads
@@ -363,7 +365,7 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   MikMod_Exit();
   measure.keep = nullptr;
   if (!t.ended && !t.jumped_back) {
-    error = "it plays for more than " + seconds_text(PLAY_LIMIT_SECONDS) +
+    error = "it plays for more than " + seconds_text(play_limit_seconds) +
             " without ending or jumping back, so there is no end to loop from";
     return false;
   }
@@ -381,7 +383,7 @@ bool pass_clips(const std::vector<uint8_t>& b, double& peak_dbfs) {
     return false;
   }
   mod->loop = 0;
-  play_until(mod, std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY));
+  play_until(mod, std::lround(play_limit_seconds * MIX_FREQUENCY));
   Player_Free(mod);
   MikMod_Exit();
   peak_dbfs = measure.peak > 0 ? 20 * std::log10(measure.peak / 32768.0) : -200;

@@ -186,7 +186,7 @@ bool parse_media_options(const std::vector<std::string>& args, MediaOptions& o, 
       const std::string command = plain.empty() ? "" : plain[0];
       if (!takes_value(command, arg))
         return bad(error, "unknown option " + printable(arg) + (command.empty() ? "" : " for " + printable(command)));
-      if (i + 1 >= args.size()) return bad(error, arg + " needs a value");
+      if (i + 1 >= args.size()) return bad(error, printable(arg) + " needs a value");
       if (!parse_value(command, arg, args[++i], o, error)) return false;
       continue;
     }
