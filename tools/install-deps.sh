@@ -31,7 +31,7 @@ fuzz_packages=(clang-14 libclang-rt-14-dev python3-fonttools)
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
-  fonts-opensymbol "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}" "${fuzz_packages[@]}")
+  fonts-opensymbol penguin-command "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}" "${fuzz_packages[@]}")
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

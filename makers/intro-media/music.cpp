@@ -175,7 +175,7 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
     r.problems.push_back(
         "this is " + r.form +
         "; the intro plays Scream Tracker 3 modules (S3M) only. Open it in a tracker that saves S3M, for "
-        "example Schism Tracker (Debian package schismtracker), and save it as .s3m (at most 16 channels)");
+        "example Schism Tracker (Debian package schism), and save it as .s3m (at most 16 channels)");
     return false;
   }
   r.form = "S3M";
@@ -189,6 +189,12 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   }
   play(b, r);
   if (!r.problems.empty()) return false;
+  S3mLayout layout;
+  std::string ignored;
+  if (read_s3m_layout(b, layout, ignored))
+    for (const std::string& d : s3m_damage(b, layout))
+      r.warnings.push_back("the module is damaged: " + d + "; libmikmod plays it as heard here, but --loop will "
+                           "not change it: save it again from the tracker");
   if (r.peak_dbfs <= -90) {
     r.problems.push_back("it plays silence as the intro mixes it: check the sample and global volumes");
     return false;
@@ -476,6 +482,16 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   std::string error;
   S3mLayout l;
   if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
+  // In a damaged file a written jump cannot keep the song as it was: a cut
+  // sample would go on into the bytes added after it, an object inside the
+  // header would move with it.
+  const std::vector<std::string> damage = s3m_damage(b, l);
+  if (!damage.empty()) {
+    for (const std::string& d : damage) r.problems.push_back("the module is damaged: " + d);
+    r.problems.push_back("so no jump is written: load it in a tracker and save it again (or get the whole file "
+                         "again), then give --loop again");
+    return false;
+  }
   const std::vector<int> orders = played_orders(l);
   Trace before;
   std::vector<int16_t> before_mix;

@@ -137,10 +137,12 @@ def font_seeds():
         "O": rects((60, 0, 540, 120), (60, 580, 540, 700), (60, 120, 180, 580), (420, 120, 540, 580)),
         "I": rects((60, 0, 180, 700)),
         "period": rects((60, 0, 180, 120)),
+        # Mapped, but with no outline: a glyph that draws nothing.
+        "numbersign": rects(),
         "Q": rects((60, 0, 540, 120), (60, 580, 540, 700), (60, 120, 180, 580), (420, 120, 540, 580),
                    (400, -150, 520, 0)),
     }
-    codes = {"space": 32, "H": 72, "A": 65, "O": 79, "I": 73, "period": 46, "Q": 81}
+    codes = {"space": 32, "H": 72, "A": 65, "O": 79, "I": 73, "period": 46, "Q": 81, "numbersign": 35}
     order = list(shapes)
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(order)
