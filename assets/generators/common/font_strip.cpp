@@ -776,7 +776,7 @@ bool render_face(FT_Library lib, FT_Face face, const std::string& name,
               "letters by: choose a font with Latin capitals";
         ok = false;
     }
-    renders_left = FONT_RENDER_BUDGET;
+    renders_left = opt.render_budget;
     Grid strip(kStripW, kCell);
     for (int code = kFirst + 1; ok && code <= kLast; ++code) {
         bool hand = false;
@@ -805,7 +805,7 @@ bool render_face(FT_Library lib, FT_Face face, const std::string& name,
         if (opt.heavy_joins && takes_heavy_joins(code)) double_edges(gl.shaded);
         ok = place(gl, code - kFirst, strip, err);
     }
-    result.renders = FONT_RENDER_BUDGET - renders_left;
+    result.renders = opt.render_budget - renders_left;
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
     if (ok) result.bmp = encode_bmp(strip);

@@ -20,6 +20,11 @@ struct FontStripOptions {
     // parts; a one-pixel edge then breaks into loose dashes, a doubled one
     // still touches corner to corner.
     bool heavy_joins = true;
+    // The fitting tries sizes, weights and shifts for each glyph; a face
+    // whose glyphs all resist it stops after this many renderings in all (a
+    // real face takes up to about 95,000, a few seconds) and its glyphs not
+    // yet fitted count as undrawable.
+    long render_budget = 150000;
 };
 
 struct FontStripResult {
@@ -35,10 +40,6 @@ struct FontStripResult {
     long renders = 0;  // glyph renderings the fitting took
 };
 
-// The fitting tries sizes, weights and shifts for each glyph; a face whose
-// glyphs all resist it stops after this many renderings in all (a real
-// face takes a few thousand) and its unfitted glyphs count as undrawable.
-constexpr long FONT_RENDER_BUDGET = 60000;
 
 // False with `err` set when the face cannot be opened or sized, or a glyph
 // cannot be drawn into its cell.
