@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the fuzz harnesses' seed corpora (tests/fuzz/corpus/NAME/) from
+"""Writes the fuzz harnesses' seed corpora (corpus/NAME/ beside this file) from
 scratch: small pictures, a font, texts, modules and argument lists made
 here, each showing one form or path the reader has. Run it again after
 changing it and commit what it writes:
