@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
     // The outline must hold wherever the wave sets two strips apart.
     std::vector<int> gapped;
     const int gaps = count_strip_edge_gaps(strip.bmp, &gapped);
-    if (gaps != 0) {
+    if (gaps < 0) {
+        std::fprintf(stderr, "gen_font: the strip made is not a 1180 x 20 4-bit BMP\n");
+        return 1;
+    }
+    if (gaps > 0) {
         std::string which;
         for (int code : gapped) which += char(code);
         std::fprintf(stderr, "gen_font: %d body pixels would touch the picture beside a strip "
