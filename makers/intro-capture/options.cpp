@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "app/pacer.h"
-#include "video_file.h"
+#include "app/pad.h"
+#include "video_form.h"
 
 namespace {
 
@@ -249,6 +250,15 @@ bool check_video(CaptureOptions& o, const std::vector<std::string>& given, std::
     o.video_range = FrameRange{0, frames - 1};
   } else {
     o.video_range = FrameRange{0, MESSAGE_PASS_FRAMES - 1};
+  }
+  for (const PadPress& p : o.presses) {
+    if (p.button == BUTTON_QUIT && p.frame < o.video_range.first) {
+      error = "--press " + std::to_string(p.frame) + ":9 ends the intro after frame " +
+              std::to_string(p.frame) + ", before the video's first frame " +
+              std::to_string(o.video_range.first) +
+              ": the video would hold no frame (press 9 later, or start the range earlier)";
+      return false;
+    }
   }
   return true;
 }
