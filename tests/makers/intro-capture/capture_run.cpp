@@ -6,14 +6,18 @@
 
 #include <cstring>
 
-ProcessResult run_capture(const std::vector<std::string>& args, int timeout_seconds) {
+ProcessSpec capture_launch(const std::vector<std::string>& args, int timeout_seconds) {
   ProcessSpec launch;
   launch.argv = {CAPTURE_BINARY};
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
   launch.env = {{"SDL_VIDEODRIVER", "x11"}};
   launch.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
   launch.timeout_seconds = timeout_seconds;
-  return run_process(launch);
+  return launch;
+}
+
+ProcessResult run_capture(const std::vector<std::string>& args, int timeout_seconds) {
+  return run_process(capture_launch(args, timeout_seconds));
 }
 
 DecodedPng read_png(const std::string& path) {

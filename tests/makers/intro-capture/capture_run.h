@@ -10,6 +10,9 @@
 // display: it must choose its own headless driver.
 ProcessResult run_capture(const std::vector<std::string>& args, int timeout_seconds = 120);
 
+// The same launch, for a test to add its own environment and limits to.
+ProcessSpec capture_launch(const std::vector<std::string>& args, int timeout_seconds = 120);
+
 struct DecodedPng {
   bool ok = false;
   int width = 0;
