@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "frames.h"
 #include "app/pacer.h"
+#include "frames.h"
 #include "interrupt.h"
 #include "music/music.h"
 #include "options.h"

@@ -120,8 +120,8 @@ int encoder_threads() {
 bool open_video_encoder(VideoFile& v, const FormSettings& f, std::string& error) {
   const AVCodec* codec = avcodec_find_encoder_by_name(f.video_encoder);
   if (codec == nullptr) {
-    error = std::string("this FFmpeg has no ") + f.video_codec_name + " encoder (" + f.video_encoder +
-            ") for " + video_form_extension(v.form) + " files";
+    error = std::string("this FFmpeg has no ") + f.video_codec_name + " encoder (" +
+            f.video_encoder + ") for " + video_form_extension(v.form) + " files";
     return false;
   }
   v.video_stream = avformat_new_stream(v.muxer, nullptr);
@@ -202,8 +202,8 @@ bool open_video_encoder(VideoFile& v, const FormSettings& f, std::string& error)
 bool open_audio_encoder(VideoFile& v, const FormSettings& f, std::string& error) {
   const AVCodec* codec = avcodec_find_encoder_by_name(f.audio_encoder);
   if (codec == nullptr) {
-    error = std::string("this FFmpeg has no ") + f.audio_codec_name + " encoder (" + f.audio_encoder +
-            ") for " + video_form_extension(v.form) + " files";
+    error = std::string("this FFmpeg has no ") + f.audio_codec_name + " encoder (" +
+            f.audio_encoder + ") for " + video_form_extension(v.form) + " files";
     return false;
   }
   v.audio_stream = avformat_new_stream(v.muxer, nullptr);
@@ -309,11 +309,13 @@ bool resample(VideoFile& v, const int16_t* samples, int count, std::string& erro
     v.converted_capacity = wanted;
   }
   const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(samples)};
-  const int made = v.converted.empty() ? 0
-                                       : swr_convert(v.resampler, v.converted.data(), v.converted_capacity,
-                                                     samples != nullptr ? in : nullptr, count);
+  const int made = v.converted.empty()
+                       ? 0
+                       : swr_convert(v.resampler, v.converted.data(), v.converted_capacity,
+                                     samples != nullptr ? in : nullptr, count);
   if (made < 0 ||
-      (made > 0 && av_audio_fifo_write(v.fifo, reinterpret_cast<void**>(v.converted.data()), made) < made)) {
+      (made > 0 &&
+       av_audio_fifo_write(v.fifo, reinterpret_cast<void**>(v.converted.data()), made) < made)) {
     error = "cannot convert the soundtrack";
     return false;
   }
@@ -361,7 +363,9 @@ VideoFile* open_video(const std::string& path, int width, int height, int scale,
   v->packet = av_packet_alloc();
   int code = avformat_alloc_output_context2(&v->muxer, nullptr, nullptr, path.c_str());
   bool ok = v->packet != nullptr && code >= 0 && v->muxer != nullptr;
-  if (!ok) error = "this FFmpeg cannot write " + std::string(video_form_extension(form)) + " files: " + av_message(code);
+  if (!ok)
+    error = "this FFmpeg cannot write " + std::string(video_form_extension(form)) +
+            " files: " + av_message(code);
   ok =
       ok && open_video_encoder(*v, f, error) && open_audio_encoder(*v, f, error) && make_temporary(*v, error);
   if (ok) {

@@ -13,7 +13,6 @@
 
 struct VideoFile;  // the muxer, the two encoders and their buffers
 
-
 // Opens `path`'s temporary file and both encoders for pictures of
 // width x height display pixels, each shown as a scale x scale block, at
 // 60 frames a second, and 16-bit stereo sound at `sample_rate`.

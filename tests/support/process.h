@@ -11,8 +11,8 @@ struct ProcessResult {
   bool exited = false;    // ended by itself (not killed)
   int exit_status = -1;   // when exited
   bool timed_out = false;
-  int signal = 0;             // the signal that ended it, when one did
-  long peak_memory_kb = 0;    // its largest resident size
+  int signal = 0;           // the signal that ended it, when one did
+  long peak_memory_kb = 0;  // its largest resident size
   std::string out;
   std::string err;
 };

@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <thread>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "intro_state.h"
@@ -129,7 +129,8 @@ double song_seconds() {
 
 std::vector<std::string> sorted_files_in(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -215,8 +216,8 @@ TEST(CaptureSound, AnInterruptedWavKeepsTheFileThereAndLeavesNoPart) {
       }
       const rlimit limit{FILE_SIZE_BOUND, FILE_SIZE_BOUND};
       setrlimit(RLIMIT_FSIZE, &limit);
-      execl(CAPTURE_BINARY, CAPTURE_BINARY, "--out", (dir / "out").c_str(), "--wav", "--seconds", "3600",
-            static_cast<char*>(nullptr));
+      execl(CAPTURE_BINARY, CAPTURE_BINARY, "--out", (dir / "out").c_str(), "--wav", "--seconds",
+            "3600", static_cast<char*>(nullptr));
       _exit(127);
     }
     // Once the tool has begun writing (a new file beside the WAV, or the WAV itself).
@@ -229,7 +230,8 @@ TEST(CaptureSound, AnInterruptedWavKeepsTheFileThereAndLeavesNoPart) {
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(writing) << "the tool wrote nothing in a minute";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    ASSERT_TRUE(WIFEXITED(status))
+        << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(read_file(logs / "err.txt").find("intro-capture: interrupted"), std::string::npos)
         << read_file(logs / "err.txt");

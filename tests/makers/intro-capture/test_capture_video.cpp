@@ -299,7 +299,8 @@ std::string run_on_terminal(const std::vector<std::string>& args, std::string in
   close(terminal);
   int status = 0;
   waitpid(child, &status, 0);
-  if (exit_status != nullptr) *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  if (exit_status != nullptr)
+    *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   return text;
 }
 
@@ -358,16 +359,17 @@ TEST(CaptureVideo, NeedsNoTemporaryFolderWhateverItsName) {
     bool made;           // a folder of that name is there
   };
   // libmikmod's driver options end a value at a comma: "file=DIR/t,u/..." names "DIR/t".
-  const Case cases[] = {{"a comma in its name", "t,u", true}, {"a folder that is not there", "missing", false}};
+  const Case cases[] = {{"a comma in its name", "t,u", true},
+                        {"a folder that is not there", "missing", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const TempFolder dir;
     std::filesystem::create_directory(dir / "out");
     write_file(dir / "t", "a file the maker keeps");
     if (c.made) std::filesystem::create_directory(dir / c.tmpdir);
-    ProcessSpec launch = capture_launch(
-        {"--video", dir / "out/intro.mkv", "--frames", "0-" + std::to_string(FRAMES - 1), "--scale", "1"},
-        60);
+    ProcessSpec launch = capture_launch({"--video", dir / "out/intro.mkv", "--frames",
+                                         "0-" + std::to_string(FRAMES - 1), "--scale", "1"},
+                                        60);
     launch.env.emplace_back("TMPDIR", dir / c.tmpdir);
     launch.file_size_limit = FILE_SIZE_BOUND;
     const ProcessResult r = run_process(launch);
@@ -381,7 +383,8 @@ TEST(CaptureVideo, NeedsNoTemporaryFolderWhateverItsName) {
     const DecodedVideo v = decode_video(dir / "out/intro.mkv", RATE);
     ASSERT_EQ(v.problem, "");
     EXPECT_EQ(static_cast<long>(v.pictures.size()), FRAMES);
-    EXPECT_TRUE(v.sound == wav) << v.sound.size() / 2 << " sample frames, " << wav.size() / 2 << " wanted";
+    EXPECT_TRUE(v.sound == wav) << v.sound.size() / 2 << " sample frames, " << wav.size() / 2
+                                << " wanted";
   }
 }
 
@@ -392,15 +395,17 @@ TEST(CaptureVideo, AVideoOfNoFrameIsRefusedAndTheFileThereKept) {
     const char* press;
   };
   // Button 9 after a frame before the range's first: the intro ends before the video starts.
-  const Case cases[] = {
-      {".mkv", "30", "10:9"}, {".mp4", "30", "10:9"}, {".webm", "30", "10:9"}, {".mkv", "30-40", "29:9"}};
+  const Case cases[] = {{".mkv", "30", "10:9"},
+                        {".mp4", "30", "10:9"},
+                        {".webm", "30", "10:9"},
+                        {".mkv", "30-40", "29:9"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.extension) + " --frames " + c.frames + " --press " + c.press);
     const TempFolder dir;
     const std::string name = std::string("intro") + c.extension;
     write_file(dir / name, "an earlier video");
-    const ProcessResult r =
-        run_capture({"--video", dir / name, "--scale", "1", "--frames", c.frames, "--press", c.press});
+    const ProcessResult r = run_capture(
+        {"--video", dir / name, "--scale", "1", "--frames", c.frames, "--press", c.press});
     ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
     EXPECT_EQ(r.exit_status, 2) << r.err;
     EXPECT_NE(r.err.find("the video would hold no frame"), std::string::npos) << r.err;
@@ -432,7 +437,7 @@ TEST(CaptureVideo, ButtonNineEndsTheSoundWhereItEndsTheIntroWhateverTheRange) {
     EXPECT_EQ(static_cast<long>(v.pictures.size()), c.quit - c.first + 1);
     const std::vector<int16_t> wanted(wav.begin() + first_sample_of(c.first) * 2,
                                       wav.begin() + first_sample_of(c.quit + 1) * 2);
-    EXPECT_TRUE(v.sound == wanted) << v.sound.size() / 2 << " sample frames, " << wanted.size() / 2
-                                   << " wanted";
+    EXPECT_TRUE(v.sound == wanted)
+        << v.sound.size() / 2 << " sample frames, " << wanted.size() / 2 << " wanted";
   }
 }
