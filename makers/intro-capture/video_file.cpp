@@ -370,9 +370,11 @@ VideoFile* open_video(const std::string& path, int width, int height, int scale,
       ok && open_video_encoder(*v, f, error) && open_audio_encoder(*v, f, error) && make_temporary(*v, error);
   if (ok) {
     // The MP4 muxer opens the file again by this name to move its index.
+    // FFmpeg takes a name like "a:b.mkv" for protocol "a"; "file:" says it is a file.
+    const std::string url = "file:" + v->temporary;
     av_freep(&v->muxer->url);
-    v->muxer->url = av_strdup(v->temporary.c_str());
-    code = avio_open(&v->muxer->pb, v->temporary.c_str(), AVIO_FLAG_WRITE);
+    v->muxer->url = av_strdup(url.c_str());
+    code = avio_open(&v->muxer->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (code < 0) {
       error = "cannot write " + path + ": " + av_message(code);
       ok = false;

@@ -388,6 +388,27 @@ TEST(CaptureVideo, NeedsNoTemporaryFolderWhateverItsName) {
   }
 }
 
+TEST(CaptureVideo, AnyFileNameTheMakerTypesIsWritten) {
+  // Relative to the folder the tool runs in; FFmpeg reads "NAME:" as a protocol.
+  for (const std::string name : {"a:b.mkv", "pipe:1.mkv", "file,x=y.mp4", "x:y/intro.webm"}) {
+    SCOPED_TRACE(name);
+    const TempFolder dir;
+    const std::string folder =
+        name.find('/') == std::string::npos ? "" : name.substr(0, name.find('/'));
+    if (!folder.empty()) std::filesystem::create_directory(dir / folder);
+    ProcessSpec launch = capture_launch({"--video", name, "--frames", "0-9", "--scale", "1"}, 60);
+    launch.cwd = dir.path();
+    launch.file_size_limit = FILE_SIZE_BOUND;
+    const ProcessResult r = run_process(launch);
+    expect_success(r);
+    EXPECT_EQ(r.out.find("\n"), r.out.size() - 1) << "one line of summary: " << r.out;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{folder.empty() ? name : folder});
+    const DecodedVideo v = decode_video(dir / name, RATE);
+    ASSERT_EQ(v.problem, "");
+    EXPECT_EQ(v.pictures.size(), 10u);
+  }
+}
+
 TEST(CaptureVideo, AVideoOfNoFrameIsRefusedAndTheFileThereKept) {
   struct Case {
     const char* extension;
