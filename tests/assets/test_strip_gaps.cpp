@@ -12,7 +12,8 @@ namespace {
 
 // A strip whose cell for `code` holds `rows` ('#' body, 'o' outline, '.'
 // nothing) from column `left` and row `top`; every other cell is empty.
-std::vector<uint8_t> strip_with(char code, int left, int top, const std::vector<std::string>& rows) {
+std::vector<uint8_t> strip_with(char code, int left, int top,
+                                const std::vector<std::string>& rows) {
   std::vector<uint8_t> index(1180 * 20, 0);
   for (size_t y = 0; y < rows.size(); ++y)
     for (size_t x = 0; x < rows[y].size(); ++x) {
@@ -54,7 +55,8 @@ TEST(StripEdgeGaps, CountsBodyPixelsTheWaveCanLeaveBesideThePicture) {
 
 TEST(StripEdgeGaps, RefusesWhatIsNotAStrip) {
   std::vector<uint8_t> bmp = strip_with('A', 0, 0, {});
-  EXPECT_EQ(count_strip_edge_gaps(std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40), nullptr), -1);
+  EXPECT_EQ(count_strip_edge_gaps(std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40), nullptr),
+            -1);
   bmp[18] = 100;  // another width
   EXPECT_EQ(count_strip_edge_gaps(bmp, nullptr), -1);
 }
