@@ -466,6 +466,19 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
     }
   }
   b[0x30] = static_cast<uint8_t>(volume);
+  if (e.volume && volume < old_volume) {
+    // libmikmod scales each voice in whole steps: very quiet samples can
+    // round down to nothing.
+    double peak = 0;
+    pass_clips(b, peak);
+    if (peak <= -90) {
+      r.problems.push_back("at a global volume of " + std::to_string(volume) + " (from " + std::to_string(old_volume) +
+                           ") the song is silent as libmikmod mixes it, its samples being that quiet: give a smaller "
+                           "change, or raise the sample volumes in a tracker");
+      b[0x30] = static_cast<uint8_t>(stored);
+      return false;
+    }
+  }
   r.new_global_volume = volume;
   char buf[300];
   if (volume == stored)

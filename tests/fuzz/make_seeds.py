@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes the fuzz harnesses' seed corpora (corpus/NAME/ beside this file) from
 scratch: small pictures, a font, texts, modules and argument lists made
-here, each showing one form or path the reader has. Run it again after
+here, each showing one form or path the reader has (beside the found-*
+inputs of fuzzing campaigns, kept as they are). Run it again after
 changing it and commit what it writes:
 
     /usr/bin/python3 tests/fuzz/make_seeds.py
@@ -10,7 +11,6 @@ Needs fontTools (Debian's python3-fonttools) and ImageMagick's convert for
 the JPEG seeds."""
 
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -153,6 +153,9 @@ def font_seeds():
     fb.setupNameTable({"familyName": "Seed", "styleName": "Bold"})
     fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200, sCapHeight=700, version=2)
     fb.setupPost()
+    # The same bytes on every run: no timestamps of the day.
+    fb.font.recalcTimestamp = False
+    fb.font["head"].created = fb.font["head"].modified = 0
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "seed.ttf")
         fb.save(path)
@@ -274,8 +277,12 @@ def option_seeds():
 
 
 def main():
+    # Inputs a campaign found (found-*) stay: each once failed a harness.
     for name in ("picture", "font", "message", "module", "rewrite", "media_options"):
-        shutil.rmtree(os.path.join(CORPUS, name), ignore_errors=True)
+        folder = os.path.join(CORPUS, name)
+        for seed in os.listdir(folder) if os.path.isdir(folder) else []:
+            if not seed.startswith("found-"):
+                os.remove(os.path.join(folder, seed))
     picture_seeds()
     font_seeds()
     message_seeds()
