@@ -696,6 +696,7 @@ bool make_glyph(FT_Face face, int code, const FontStripOptions& opt,
             }
             long blur = blur_score(cover);
             for (int t = 112; t <= 200; t += 8) {
+                --renders_left;  // each threshold tried costs about a rendering
                 Grid g = shade(cover, t);
                 Box b = ink_box(g);
                 // Thinner bodies rarely fit better; squeeze more instead.

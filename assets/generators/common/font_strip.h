@@ -21,11 +21,12 @@ struct FontStripOptions {
     // parts; a one-pixel edge then breaks into loose dashes, a doubled one
     // still touches corner to corner.
     bool heavy_joins = true;
-    // The fitting tries sizes, weights and shifts for each glyph; a face
-    // whose glyphs all resist it stops after this many renderings in all (a
-    // real face takes up to about 95,000, a few seconds) and its glyphs not
-    // yet fitted count as undrawable.
-    long render_budget = 150000;
+    // The fitting tries sizes, weights, shifts and thresholds for each
+    // glyph; a face whose glyphs all resist it stops after this many tries
+    // in all (renderings and thresholds; a real face takes up to about
+    // 220,000, a few seconds) and its glyphs not yet fitted count as
+    // undrawable.
+    long render_budget = 400000;
     // Body pixels that the picture beside them would touch when the strip
     // next to theirs stands off by a step of the wave (a one-pixel gap in
     // the outline) become outline, in every glyph.
@@ -42,7 +43,7 @@ struct FontStripResult {
     // outline draws nothing or fails, or no size fits the cell): blank
     // cells as well, told apart from the missing ones.
     std::vector<int> undrawable;
-    long renders = 0;  // glyph renderings the fitting took
+    long renders = 0;  // tries the fitting took (renderings and thresholds)
 };
 
 

@@ -351,6 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
     FromDebianPackages, Fonts,
     ::testing::Values(FontCase{"DejaVu", DEJAVU, ""}, FontCase{"Liberation", LIBERATION, ""},
                       FontCase{"FreeFont", FREEFONT, ""},
+                      // The longest search of the fonts here: the fitting's bound must leave room for it.
+                      FontCase{"LiberationMonoBoldItalic", "/usr/share/fonts/truetype/liberation/LiberationMono-BoldItalic.ttf", ""},
                       FontCase{"OpenSymbolLacksLetters", OPENSYMBOL,
                                "$ ' @ A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"}),
     [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
