@@ -11,7 +11,8 @@
 #include <cstring>
 
 std::string size_text(size_t bytes) {
-  if (bytes >= (size_t(1) << 20) && bytes % (size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (size_t(1) << 20) && bytes % (size_t(1) << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
   if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
   if (bytes >= (size_t(1) << 20)) {
     char buf[32];
@@ -47,8 +48,8 @@ bool read_input(const std::string& path, size_t limit, const char* kind, std::ve
   }
   if (S_ISREG(st.st_mode) && size_t(st.st_size) > limit) {
     if (!standard_input) close(fd);
-    error = name + " is " + size_text(size_t(st.st_size)) + ", larger than any " + kind + " this tool takes (at most " +
-            size_text(limit) + "): is it the right file?";
+    error = name + " is " + size_text(size_t(st.st_size)) + ", larger than any " + kind +
+            " this tool takes (at most " + size_text(limit) + "): is it the right file?";
     return false;
   }
   uint8_t buf[65536];
@@ -75,7 +76,8 @@ bool read_input(const std::string& path, size_t limit, const char* kind, std::ve
   return !failed;
 }
 
-bool write_replacing(const std::string& path, const std::function<bool(const std::string&, std::string&)>& write,
+bool write_replacing(const std::string& path,
+                     const std::function<bool(const std::string&, std::string&)>& write,
                      std::string& error) {
   const size_t slash = path.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
@@ -85,7 +87,8 @@ bool write_replacing(const std::string& path, const std::function<bool(const std
   name.push_back('\0');
   const int fd = mkstemp(name.data());
   if (fd < 0) {
-    error = "cannot write in " + printable(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
+    error =
+        "cannot write in " + printable(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
     return false;
   }
   fchmod(fd, 0644);
@@ -101,7 +104,8 @@ bool write_replacing(const std::string& path, const std::function<bool(const std
   return true;
 }
 
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
+bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data,
+                      std::string& error) {
   return write_replacing(
       path,
       [&](const std::string& part, std::string& why) {
@@ -160,7 +164,8 @@ std::string printable(const std::string& text) {
     // A whole UTF-8 sequence of a printable character stays as it is.
     const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
     bool whole = n >= 0 && i + size_t(n) < text.size() + (n == 0 ? 1 : 0);
-    for (int k = 1; whole && k <= n; ++k) whole = i + size_t(k) < text.size() && (b(i + size_t(k)) & 0xC0) == 0x80;
+    for (int k = 1; whole && k <= n; ++k)
+      whole = i + size_t(k) < text.size() && (b(i + size_t(k)) & 0xC0) == 0x80;
     // C1 controls (U+0080..U+009F) are C2 80..C2 9F.
     if (whole && n == 1 && c == 0xC2 && b(i + 1) < 0xA0) whole = false;
     if (whole && n == 0 && c >= 0x20 && c != 0x7F) {

@@ -11,9 +11,9 @@
 // The largest input each reader takes, far above any real file of its kind,
 // so that a device or a runaway file is refused before it fills the memory.
 constexpr size_t MAX_PICTURE_BYTES = size_t(256) << 20;  // a 40-million-pixel BMP is 160 MB
-constexpr size_t MAX_FONT_BYTES = size_t(64) << 20;      // the largest CJK collections are about 30 MB
-constexpr size_t MAX_TEXT_BYTES = size_t(512) << 10;     // the message holds 803 characters
-constexpr size_t MAX_MODULE_BYTES = size_t(32) << 20;    // S3M samples are at most 64 KB each
+constexpr size_t MAX_FONT_BYTES = size_t(64) << 20;   // the largest CJK collections are about 30 MB
+constexpr size_t MAX_TEXT_BYTES = size_t(512) << 10;  // the message holds 803 characters
+constexpr size_t MAX_MODULE_BYTES = size_t(32) << 20;  // S3M samples are at most 64 KB each
 
 // "512 KiB", "32 MiB": a size as the limits are given.
 std::string size_text(size_t bytes);
@@ -26,9 +26,11 @@ bool read_input(const std::string& path, size_t limit, const char* kind, std::ve
 // Writes a hidden temporary file beside PATH, then renames it over PATH: a
 // failed run leaves no half file, and a link at PATH is replaced, never
 // followed.
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data, std::string& error);
+bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data,
+                      std::string& error);
 // The same for a writer of its own: `write` is given the temporary file's name.
-bool write_replacing(const std::string& path, const std::function<bool(const std::string&, std::string&)>& write,
+bool write_replacing(const std::string& path,
+                     const std::function<bool(const std::string&, std::string&)>& write,
                      std::string& error);
 // Creates the folder and its parents when missing.
 bool make_folder(const std::string& path, std::string& error);

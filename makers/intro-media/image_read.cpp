@@ -27,15 +27,17 @@ long pixel_limit = MAX_PICTURE_PIXELS;
 bool size_ok(long w, long h, const std::string& path, std::string& error) {
   if (w <= 0 || h <= 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE || w * h > pixel_limit) {
     error = path + ": a picture of " + std::to_string(w) + " x " + std::to_string(h) +
-            " pixels cannot be used (at most " + std::to_string(MAX_PICTURE_SIDE) + " pixels a side and " +
-            std::to_string(pixel_limit / 1000000) + " million pixels: scale it down first)";
+            " pixels cannot be used (at most " + std::to_string(MAX_PICTURE_SIDE) +
+            " pixels a side and " + std::to_string(pixel_limit / 1000000) +
+            " million pixels: scale it down first)";
     return false;
   }
   return true;
 }
 
 uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+         b[at + 3];
 }
 
 // Whether the chunks before the picture data say how its levels are coded
@@ -52,7 +54,8 @@ bool png_states_gamma(const std::vector<uint8_t>& b) {
   return false;
 }
 
-bool read_png(const std::string& path, const std::vector<uint8_t>& bytes, RgbaImage& image, std::string& error) {
+bool read_png(const std::string& path, const std::vector<uint8_t>& bytes, RgbaImage& image,
+              std::string& error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -72,7 +75,10 @@ bool read_png(const std::string& path, const std::vector<uint8_t>& bytes, RgbaIm
   // read as they are (libpng would treat them as linear light and brighten
   // them), then cut to 8 bits.
   const bool raw16 = (png.format & PNG_FORMAT_FLAG_LINEAR) != 0 && !png_states_gamma(bytes);
-  image.form = std::string("PNG, ") + (palette ? "palette" : grey ? "greyscale" : "true colour") +
+  image.form = std::string("PNG, ") +
+               (palette ? "palette"
+                : grey  ? "greyscale"
+                        : "true colour") +
                (raw16 ? ", 16 bits a sample" : "") + (alpha ? " with transparency" : "");
   png.format = raw16 ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
   image.width = static_cast<int>(png.width);
@@ -82,9 +88,10 @@ bool read_png(const std::string& path, const std::vector<uint8_t>& bytes, RgbaIm
     wide.assign(PNG_IMAGE_SIZE(png) / 2, 0);
   else
     image.rgba.assign(PNG_IMAGE_SIZE(png), 0);
-  if (!png_image_finish_read(&png, nullptr, raw16 ? static_cast<void*>(wide.data()) : image.rgba.data(), 0,
-                             nullptr)) {
-    error = path + ": the PNG is damaged (" + png.message + "): save it again from the original, or copy it again";
+  if (!png_image_finish_read(
+          &png, nullptr, raw16 ? static_cast<void*>(wide.data()) : image.rgba.data(), 0, nullptr)) {
+    error = path + ": the PNG is damaged (" + png.message +
+            "): save it again from the original, or copy it again";
     png_image_free(&png);
     image.rgba.clear();
     return false;
@@ -95,7 +102,8 @@ bool read_png(const std::string& path, const std::vector<uint8_t>& bytes, RgbaIm
     for (size_t p = 0; p + 3 < wide.size(); p += 4) {
       const uint32_t a = wide[p + 3];
       for (int c = 0; c < 3; ++c) {
-        const uint32_t v = a == 0 ? 0 : std::min<uint32_t>(65535, (uint32_t(wide[p + c]) * 65535 + a / 2) / a);
+        const uint32_t v =
+            a == 0 ? 0 : std::min<uint32_t>(65535, (uint32_t(wide[p + c]) * 65535 + a / 2) / a);
         image.rgba[p + c] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
       }
       image.rgba[p + 3] = static_cast<uint8_t>((a * 255 + 32767) / 65535);
@@ -153,7 +161,8 @@ bool read_jpeg(const std::string& path, const std::vector<uint8_t>& bytes, RgbaI
   err.progress.progress_monitor = jpeg_scan_limit;
   std::vector<uint8_t> row;
   if (setjmp(err.jump)) {
-    error = path + ": the JPEG cannot be read (" + err.message + "): save it again from the original, or as PNG";
+    error = path + ": the JPEG cannot be read (" + err.message +
+            "): save it again from the original, or as PNG";
     jpeg_destroy_decompress(&info);
     image.rgba.clear();
     return false;
@@ -196,15 +205,18 @@ bool read_jpeg(const std::string& path, const std::vector<uint8_t>& bytes, RgbaI
   if (!cut) jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   if (cut) {
-    error = path + ": the JPEG is cut short: its data end before the picture does, so its lower part would be "
-            "grey. Copy or download the file again, or save it again from the original";
+    error =
+        path +
+        ": the JPEG is cut short: its data end before the picture does, so its lower part would be "
+        "grey. Copy or download the file again, or save it again from the original";
     image.rgba.clear();
     return false;
   }
   if (err.first_warning >= 0)
-    image.warnings.push_back(path + ": the JPEG has damaged data (" + std::to_string(err.mgr.num_warnings) +
-                             (err.mgr.num_warnings == 1 ? " place" : " places") + "; libjpeg: " + err.warning +
-                             "): look at the preview, and save it again from the original if it shows");
+    image.warnings.push_back(
+        path + ": the JPEG has damaged data (" + std::to_string(err.mgr.num_warnings) +
+        (err.mgr.num_warnings == 1 ? " place" : " places") + "; libjpeg: " + err.warning +
+        "): look at the preview, and save it again from the original if it shows");
   return true;
 }
 
@@ -272,9 +284,13 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
     for (int i = 0; i < n; ++i) masks[i] = le(b, at + 4 * size_t(i), 4);
     if (header >= 56) masks[3] = le(b, 66, 4);
   } else if (bpp == 16) {
-    masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
   } else if (bpp == 32) {
-    masks[0] = 0xFF0000; masks[1] = 0xFF00; masks[2] = 0xFF;
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
   }
   const bool rle = compression == 1 || compression == 2;
   if (compression == 4 || compression == 5)
@@ -282,9 +298,11 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
   if (compression > 6 || (compression == 1 && bpp != 8) || (compression == 2 && bpp != 4) ||
       ((compression == 3 || compression == 6) && bpp != 16 && bpp != 32))
     return f.fail("a BMP compression (" + std::to_string(compression) + ") with " +
-                  std::to_string(bpp) + " bits per pixel that cannot be read: save it as PNG first");
+                  std::to_string(bpp) +
+                  " bits per pixel that cannot be read: save it as PNG first");
   if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    return f.fail("a BMP of " + std::to_string(bpp) + " bits per pixel cannot be read: save it as PNG first");
+    return f.fail("a BMP of " + std::to_string(bpp) +
+                  " bits per pixel cannot be read: save it as PNG first");
   // The palette follows the header (and the masks of a 40-byte one).
   std::vector<uint8_t> pal;
   if (bpp <= 8) {
@@ -331,7 +349,8 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
         const size_t bytes = bpp == 8 ? v : (v + 1) / 2;
         if (at + bytes > b.size()) return f.fail("its RLE data are cut short");
         for (unsigned i = 0; i < v; ++i, ++x)
-          put_index(x, row, bpp == 8 ? b[at + i] : (i % 2 ? b[at + i / 2] & 15 : b[at + i / 2] >> 4));
+          put_index(x, row,
+                    bpp == 8 ? b[at + i] : (i % 2 ? b[at + i / 2] & 15 : b[at + i / 2] >> 4));
         at += (bytes + 1) & ~size_t(1);
       }
     }
@@ -376,10 +395,12 @@ bool read_image_bytes(const std::string& path, const std::vector<uint8_t>& bytes
   image = RgbaImage{};
   pixel_limit = std::min(max_pixels, MAX_PICTURE_PIXELS);
   static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_sig, 8) == 0) return read_png(path, bytes, image, error);
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_sig, 8) == 0)
+    return read_png(path, bytes, image, error);
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
     return read_jpeg(path, bytes, image, error);
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return read_bmp(path, bytes, image, error);
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+    return read_bmp(path, bytes, image, error);
   error = path + ": not a PNG, JPEG or BMP picture (save it as PNG first)";
   return false;
 }

@@ -10,8 +10,8 @@
 struct RgbaImage {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> rgba;  // rows of width * 4 bytes, top row first
-  std::string form;           // what the file was, for the report
+  std::vector<uint8_t> rgba;          // rows of width * 4 bytes, top row first
+  std::string form;                   // what the file was, for the report
   std::vector<std::string> warnings;  // read, but the file is not quite whole
 };
 

@@ -25,7 +25,8 @@
 namespace {
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "intro-media: %s\n(intro-media --help lists the commands and options)\n", what.c_str());
+  std::fprintf(stderr, "intro-media: %s\n(intro-media --help lists the commands and options)\n",
+               what.c_str());
   return 2;
 }
 
@@ -39,7 +40,8 @@ int refuse(const std::string& what) {
 EmbeddedBlob folder_or_own(const std::string& path, size_t length, const EmbeddedBlob& fallback,
                            std::vector<uint8_t>& keep, bool& own) {
   std::string ignored;
-  own = !(file_exists(path) && read_input(path, length, "media", keep, ignored) && keep.size() == length);
+  own = !(file_exists(path) && read_input(path, length, "media", keep, ignored) &&
+          keep.size() == length);
   if (own) return fallback;
   return EmbeddedBlob{keep.data(), keep.size()};
 }
@@ -48,9 +50,11 @@ void preview_folder(const std::string& out) {
   std::vector<uint8_t> bg, font, text;
   bool own_bg, own_font, own_text;
   EmbeddedAssets media = EMBEDDED_ASSETS;
-  media.background = folder_or_own(out + "/background.bmp", 77878, EMBEDDED_ASSETS.background, bg, own_bg);
+  media.background =
+      folder_or_own(out + "/background.bmp", 77878, EMBEDDED_ASSETS.background, bg, own_bg);
   media.font = folder_or_own(out + "/font.bmp", 11958, EMBEDDED_ASSETS.font, font, own_font);
-  media.message = folder_or_own(out + "/message.txt", MESSAGE_LENGTH, EMBEDDED_ASSETS.message, text, own_text);
+  media.message =
+      folder_or_own(out + "/message.txt", MESSAGE_LENGTH, EMBEDDED_ASSETS.message, text, own_text);
   if (!own_text)
     for (uint8_t c : text)
       if (c < 32 || c > 90) {
@@ -64,9 +68,10 @@ void preview_folder(const std::string& out) {
     std::printf("No preview: %s\n", error.c_str());
     return;
   }
-  std::printf("Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
-              path.c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
-              own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
+  std::printf(
+      "Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
+      path.c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
+      own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
 }
 
 // Codes 33..90 whose cells in a font strip hold no pixel.
@@ -91,12 +96,14 @@ std::string message_in_use(const std::string& out, std::string& name) {
   std::vector<uint8_t> text;
   std::string ignored;
   bool own = true;
-  if (file_exists(out + "/message.txt") && read_input(out + "/message.txt", MESSAGE_LENGTH, "message", text, ignored) &&
+  if (file_exists(out + "/message.txt") &&
+      read_input(out + "/message.txt", MESSAGE_LENGTH, "message", text, ignored) &&
       text.size() == size_t(MESSAGE_LENGTH))
     own = std::any_of(text.begin(), text.end(), [](uint8_t c) { return c < 32 || c > 90; });
   name = own ? "the intro's own message" : printable(out) + "/message.txt";
   if (own)
-    return std::string(reinterpret_cast<const char*>(EMBEDDED_ASSETS.message.bytes), EMBEDDED_ASSETS.message.size);
+    return std::string(reinterpret_cast<const char*>(EMBEDDED_ASSETS.message.bytes),
+                       EMBEDDED_ASSETS.message.size);
   return std::string(text.begin(), text.end());
 }
 
@@ -119,20 +126,26 @@ std::vector<int> used_in(const std::vector<int>& codes, const std::string& text)
 void check_font_against_message(const std::string& out) {
   std::vector<uint8_t> font;
   std::string ignored, name;
-  if (!file_exists(out + "/font.bmp") || !read_input(out + "/font.bmp", 11958, "font strip", font, ignored)) return;
+  if (!file_exists(out + "/font.bmp") ||
+      !read_input(out + "/font.bmp", 11958, "font strip", font, ignored))
+    return;
   const std::string text = message_in_use(out, name);
   const std::vector<int> gaps = used_in(empty_cells(font), text);
   if (!gaps.empty())
-    std::printf("Warning: %s uses characters that %s/font.bmp has no glyph for: %s (they show as gaps): %s or "
-                "choose a fuller font.\n",
-                name.c_str(), printable(out).c_str(), code_list(gaps).c_str(),
-                name.compare(0, 9, "the intro") == 0 ? "write a message of your own without them (intro-media message FILE)"
-                                                       : "rewrite the text without them");
+    std::printf(
+        "Warning: %s uses characters that %s/font.bmp has no glyph for: %s (they show as gaps): %s "
+        "or "
+        "choose a fuller font.\n",
+        name.c_str(), printable(out).c_str(), code_list(gaps).c_str(),
+        name.compare(0, 9, "the intro") == 0
+            ? "write a message of your own without them (intro-media message FILE)"
+            : "rewrite the text without them");
 }
 
 void next_steps(const std::string& out) {
   const std::string o = printable(out);
-  std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n", o.c_str(), o.c_str());
+  std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n",
+              o.c_str(), o.c_str());
 }
 
 int do_picture(const MediaOptions& a) {
@@ -145,27 +158,39 @@ int do_picture(const MediaOptions& a) {
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/background.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
-  std::printf("Read %s: %d x %d, %s.\n", printable(a.input).c_str(), image.width, image.height, image.form.c_str());
+  std::printf("Read %s: %d x %d, %s.\n", printable(a.input).c_str(), image.width, image.height,
+              image.form.c_str());
   for (const std::string& w : image.warnings) std::printf("Warning: %s\n", w.c_str());
   std::printf("Scaled by %s.\n", r.how.c_str());
-  std::printf("Reduced to %d colours with libimagequant (dithering %.2f, mean square error %.2f).\n",
-              r.colours_used, o.dither, r.quantisation_error);
-  std::printf("Wrote %s (320 x 240, 8 bits per pixel, 256-entry palette, %zu bytes).\n", printable(path).c_str(),
-              r.bmp.size());
+  std::printf(
+      "Reduced to %d colours with libimagequant (dithering %.2f, mean square error %.2f).\n",
+      r.colours_used, o.dither, r.quantisation_error);
+  std::printf("Wrote %s (320 x 240, 8 bits per pixel, 256-entry palette, %zu bytes).\n",
+              printable(path).c_str(), r.bmp.size());
   if (r.band.moved_colours > 0)
-    std::printf("Moved %d very dark colours (%.1f %% of the pixels) up by a level: their darkened copy would be "
-                "black, which the letters show as holes.\n",
-                r.band.moved_colours, 100 * r.band.moved_share);
+    std::printf(
+        "Moved %d very dark colours (%.1f %% of the pixels) up by a level: their darkened copy "
+        "would be "
+        "black, which the letters show as holes.\n",
+        r.band.moved_colours, 100 * r.band.moved_share);
   std::printf("The band of letters (rows %d-%d):\n", BAND_TOP, BAND_BOTTOM);
-  std::printf("  %.1f %% of its pixels differ from their darkened copy by 15 levels or more, so letter "
-              "bodies show there.\n", 100 * r.band.readable_share);
-  std::printf("  the red outline's median luminance contrast against the picture is %.2f:1; %.1f %% of the "
-              "pixels are close to red.\n", r.band.red_contrast, 100 * r.band.near_red_share);
+  std::printf(
+      "  %.1f %% of its pixels differ from their darkened copy by 15 levels or more, so letter "
+      "bodies show there.\n",
+      100 * r.band.readable_share);
+  std::printf(
+      "  the red outline's median luminance contrast against the picture is %.2f:1; %.1f %% of the "
+      "pixels are close to red.\n",
+      r.band.red_contrast, 100 * r.band.near_red_share);
   if (r.band.readable_share < 0.5)
-    std::printf("Warning: the picture is dark where the letters run, so their darkened bodies hardly differ "
-                "from it: brighten rows %d-%d or choose another part (--fit X,Y,W,H).\n", BAND_TOP, BAND_BOTTOM);
+    std::printf(
+        "Warning: the picture is dark where the letters run, so their darkened bodies hardly "
+        "differ "
+        "from it: brighten rows %d-%d or choose another part (--fit X,Y,W,H).\n",
+        BAND_TOP, BAND_BOTTOM);
   if (r.band.near_red_share > 0.25)
-    std::printf("Warning: much of the band is close to red, where the letters' red outline disappears.\n");
+    std::printf(
+        "Warning: much of the band is close to red, where the letters' red outline disappears.\n");
   preview_folder(a.out);
   next_steps(a.out);
   return 0;
@@ -186,8 +211,9 @@ bool write_strip_png(const std::vector<uint8_t>& bmp, const std::string& path, s
         std::memcpy(p, colours[index], 3);
       }
     }
-  return write_replacing(path, [&](const std::string& part, std::string& why) { return write_png(part, img, why); },
-                         error);
+  return write_replacing(
+      path, [&](const std::string& part, std::string& why) { return write_png(part, img, why); },
+      error);
 }
 
 int do_font(const MediaOptions& a) {
@@ -199,9 +225,11 @@ int do_font(const MediaOptions& a) {
   if (!read_input(a.input, MAX_FONT_BYTES, "font", bytes, error)) return refuse(error);
   if (!render_font_strip_data(bytes, name, o, r, error)) return refuse(error);
   if (r.missing.size() + r.undrawable.size() == 58)
-    return refuse(name + (r.undrawable.empty() ? " has none of the characters A-Z, 0-9 and punctuation"
-                                               : " has no character A-Z, 0-9 or punctuation that can be drawn (its "
-                                                 "outlines draw nothing: the file is damaged)") +
+    return refuse(name +
+                  (r.undrawable.empty()
+                       ? " has none of the characters A-Z, 0-9 and punctuation"
+                       : " has no character A-Z, 0-9 or punctuation that can be drawn (its "
+                         "outlines draw nothing: the file is damaged)") +
                   ": choose a text font");
   // A glyph the font claims but cannot draw would be a gap the maker never
   // hears of: refused where the message needs it.
@@ -209,23 +237,30 @@ int do_font(const MediaOptions& a) {
   const std::string message = message_in_use(a.out, message_name);
   const std::vector<int> needed = used_in(r.undrawable, message);
   if (!needed.empty())
-    return refuse(name + ": the font's glyphs for " + code_list(needed) + " draw nothing (their outlines are damaged, "
-                  "or no size of them fits the 20-pixel cell), and " + message_name +
+    return refuse(name + ": the font's glyphs for " + code_list(needed) +
+                  " draw nothing (their outlines are damaged, "
+                  "or no size of them fits the 20-pixel cell), and " +
+                  message_name +
                   " uses them: choose another font, or save this one again from its source");
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/font.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
-  std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n", printable(path).c_str(),
-              o.weight64);
+  std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n",
+              printable(path).c_str(), o.weight64);
   if (!r.missing.empty())
-    std::printf("Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they show "
-                "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
-                r.missing.size(), code_list(r.missing).c_str());
+    std::printf(
+        "Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they "
+        "show "
+        "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
+        r.missing.size(), code_list(r.missing).c_str());
   if (!r.undrawable.empty())
-    std::printf("Warning: the font's glyphs for %zu characters draw nothing (damaged outlines, or too large to fit "
-                "the cell): %s\n  Their cells are empty, so they show as gaps in the scroll text; keep them out "
-                "of the message or choose another font.\n",
-                r.undrawable.size(), code_list(r.undrawable).c_str());
+    std::printf(
+        "Warning: the font's glyphs for %zu characters draw nothing (damaged outlines, or too "
+        "large to fit "
+        "the cell): %s\n  Their cells are empty, so they show as gaps in the scroll text; keep "
+        "them out "
+        "of the message or choose another font.\n",
+        r.undrawable.size(), code_list(r.undrawable).c_str());
   if (!r.reshaped.empty())
     std::printf("Note: in 20 pixels these could not keep all their holes or separate pieces: %s\n",
                 code_list(r.reshaped).c_str());
@@ -253,11 +288,13 @@ int do_message(const MediaOptions& a) {
   for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
   const double pass = message_pass_seconds();
   const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
-  std::printf("%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
-              "(%d characters of %d frames at %d frames/s): your text enters after %.1f s and its last "
-              "character after %.1f s.\n",
-              r.used, MESSAGE_LENGTH - LEAD_SPACES - r.used, pass, MESSAGE_LENGTH, FRAMES_PER_CHARACTER,
-              FRAMES_PER_SECOND, start, double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND);
+  std::printf(
+      "%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
+      "(%d characters of %d frames at %d frames/s): your text enters after %.1f s and its last "
+      "character after %.1f s.\n",
+      r.used, MESSAGE_LENGTH - LEAD_SPACES - r.used, pass, MESSAGE_LENGTH, FRAMES_PER_CHARACTER,
+      FRAMES_PER_SECOND, start,
+      double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND);
   if (a.preview) {
     std::printf("The message, in lines of 60 (spaces to 823 follow):\n");
     for (int i = 0; i < LEAD_SPACES + r.used; i += 60)
@@ -267,7 +304,8 @@ int do_message(const MediaOptions& a) {
   }
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/message.txt";
-  if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error)) return refuse(error);
+  if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error))
+    return refuse(error);
   std::printf("Wrote %s (823 characters, no newline).\n", printable(path).c_str());
   check_font_against_message(a.out);
   preview_folder(a.out);
@@ -278,9 +316,10 @@ int do_message(const MediaOptions& a) {
 void describe_play(const MusicReport& r) {
   const double pass = message_pass_seconds();
   if (r.loops)
-    std::printf("Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
-                "intro runs (one pass of the message: %.1f s).\n",
-                r.first_pass_seconds, pass);
+    std::printf(
+        "Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
+        "intro runs (one pass of the message: %.1f s).\n",
+        r.first_pass_seconds, pass);
   else
     std::printf("Played as the intro plays it: %.1f s%s (one pass of the message: %.1f s).\n",
                 r.first_pass_seconds, r.hit_limit ? " and still playing" : ", then it ends", pass);
@@ -289,22 +328,29 @@ void describe_play(const MusicReport& r) {
 }
 
 void describe_loop(const MusicEditReport& e, bool looped) {
-  std::printf("Before, the song %s after %.1f s. Now it plays %.1f s to the jump on order %d, row %d, then again "
-              "from order %d (which starts %.1f s into the song): %.1f s a round, for as long as the intro runs.\n",
-              looped ? "jumped back" : "ended", e.song_end_seconds,
-              e.jump_seconds, e.end_order, e.end_row, e.loop_order, e.loop_point_seconds,
-              e.jump_seconds - e.loop_point_seconds);
-  std::printf("Checked with libmikmod as the intro plays it: the first %ld sample frames (%.3f s, up to the jump) "
-              "are the song's as before, sample for sample.\n",
-              e.identical_frames, e.identical_seconds);
+  std::printf(
+      "Before, the song %s after %.1f s. Now it plays %.1f s to the jump on order %d, row %d, then "
+      "again "
+      "from order %d (which starts %.1f s into the song): %.1f s a round, for as long as the intro "
+      "runs.\n",
+      looped ? "jumped back" : "ended", e.song_end_seconds, e.jump_seconds, e.end_order, e.end_row,
+      e.loop_order, e.loop_point_seconds, e.jump_seconds - e.loop_point_seconds);
+  std::printf(
+      "Checked with libmikmod as the intro plays it: the first %ld sample frames (%.3f s, up to "
+      "the jump) "
+      "are the song's as before, sample for sample.\n",
+      e.identical_frames, e.identical_seconds);
   const auto level = [](double db) {
     char buf[32];
     if (db <= -120) return std::string("silence");
     std::snprintf(buf, sizeof buf, "%.1f dBFS", db);
     return std::string(buf);
   };
-  std::printf("At the loop seam the level (RMS) goes from %s in the second before the jump to %s in the second "
-              "after", level(e.seam_before_db).c_str(), level(e.seam_after_db).c_str());
+  std::printf(
+      "At the loop seam the level (RMS) goes from %s in the second before the jump to %s in the "
+      "second "
+      "after",
+      level(e.seam_before_db).c_str(), level(e.seam_after_db).c_str());
   if (e.seam_before_db > -120 && e.seam_after_db > -120)
     std::printf(" (%+.1f dB)", e.seam_after_db - e.seam_before_db);
   std::printf(".\n");
@@ -323,8 +369,10 @@ int do_music(const MediaOptions& a) {
     for (const std::string& p : r.problems) all += "\n  " + name + ": " + p;
     return refuse("the intro cannot play this module:" + all);
   }
-  std::printf("%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
-              name.c_str(), printable(r.title).c_str(), r.enabled_channels, r.instruments, r.patterns, r.orders);
+  std::printf(
+      "%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
+      name.c_str(), printable(r.title).c_str(), r.enabled_channels, r.instruments, r.patterns,
+      r.orders);
   if (edits.loop || edits.volume || edits.fit_level) {
     MusicEditReport e;
     if (!edit_music(bytes, edits, e)) {
@@ -363,7 +411,8 @@ int do_music(const MediaOptions& a) {
 int main(int argc, char** argv) {
   MediaOptions a;
   std::string error;
-  if (!parse_media_options(std::vector<std::string>(argv + 1, argv + argc), a, error)) return usage_error(error);
+  if (!parse_media_options(std::vector<std::string>(argv + 1, argv + argc), a, error))
+    return usage_error(error);
   if (a.help) {
     std::fputs(media_usage_text(), stdout);
     return 0;

@@ -64,7 +64,9 @@ bool takes_value(const std::string& command, const std::string& name) {
 
 // A decimal number in plain notation (no exponent, no "inf" or "nan").
 bool parse_decimal(const std::string& text, double lo, double hi, double& value) {
-  if (text.empty() || text.size() > 32 || text.find_first_not_of("+-.0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 32 ||
+      text.find_first_not_of("+-.0123456789") != std::string::npos)
+    return false;
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
   return end != text.c_str() && *end == 0 && std::isfinite(value) && value >= lo && value <= hi;
@@ -94,26 +96,32 @@ bool parse_fit(const std::string& text, PictureOptions& o) {
   return true;
 }
 
-bool parse_value(const std::string& command, const std::string& name, const std::string& value, MediaOptions& o,
-                 std::string& error) {
+bool parse_value(const std::string& command, const std::string& name, const std::string& value,
+                 MediaOptions& o, std::string& error) {
   const std::string typed = "'" + printable(value) + "'";
   if (name == "--out") {
-    if (value.empty()) return bad(error, "--out needs a folder's name, not '': give one, such as media");
+    if (value.empty())
+      return bad(error, "--out needs a folder's name, not '': give one, such as media");
     o.out = value;
     return true;
   }
   if (command == "picture" && name == "--fit") {
     if (!parse_fit(value, o.picture))
-      return bad(error, "--fit takes fill, fit or X,Y,W,H (whole pixels: X and Y from 0, W and H from 1, each at "
-                        "most 65535), not " + typed);
+      return bad(
+          error,
+          "--fit takes fill, fit or X,Y,W,H (whole pixels: X and Y from 0, W and H from 1, each at "
+          "most 65535), not " +
+              typed);
     return true;
   }
   if (command == "picture" && name == "--matte") {
     const std::string hex = !value.empty() && value[0] == '#' ? value.substr(1) : value;
     if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-      return bad(error, "--matte takes a colour as RRGGBB (hexadecimal, such as 1a2b3c), not " + typed);
+      return bad(error,
+                 "--matte takes a colour as RRGGBB (hexadecimal, such as 1a2b3c), not " + typed);
     const unsigned long v = std::strtoul(hex.c_str(), nullptr, 16);
-    o.picture.matte[0] = uint8_t(v >> 16), o.picture.matte[1] = uint8_t(v >> 8), o.picture.matte[2] = uint8_t(v);
+    o.picture.matte[0] = uint8_t(v >> 16), o.picture.matte[1] = uint8_t(v >> 8),
+    o.picture.matte[2] = uint8_t(v);
     return true;
   }
   if (command == "picture" && name == "--dither") {
@@ -123,7 +131,8 @@ bool parse_value(const std::string& command, const std::string& name, const std:
   }
   if (command == "font" && name == "--weight") {
     long v = 0;
-    if (!parse_whole(value, 0, 128, v)) return bad(error, "--weight takes a whole number from 0 to 128, not " + typed);
+    if (!parse_whole(value, 0, 128, v))
+      return bad(error, "--weight takes a whole number from 0 to 128, not " + typed);
     o.font.weight64 = int(v);
     return true;
   }
@@ -155,7 +164,8 @@ bool parse_whole(const std::string& text, long lo, long hi, long& value) {
   return value >= lo && value <= hi;
 }
 
-bool parse_media_options(const std::vector<std::string>& args, MediaOptions& o, std::string& error) {
+bool parse_media_options(const std::vector<std::string>& args, MediaOptions& o,
+                         std::string& error) {
   o = MediaOptions{};
   std::vector<std::string> plain;
   bool fit_level = false;
@@ -185,7 +195,8 @@ bool parse_media_options(const std::vector<std::string>& args, MediaOptions& o, 
       }
       const std::string command = plain.empty() ? "" : plain[0];
       if (!takes_value(command, arg))
-        return bad(error, "unknown option " + printable(arg) + (command.empty() ? "" : " for " + printable(command)));
+        return bad(error, "unknown option " + printable(arg) +
+                              (command.empty() ? "" : " for " + printable(command)));
       if (i + 1 >= args.size()) return bad(error, printable(arg) + " needs a value");
       if (!parse_value(command, arg, args[++i], o, error)) return false;
       continue;
@@ -194,17 +205,23 @@ bool parse_media_options(const std::vector<std::string>& args, MediaOptions& o, 
   }
   if (plain.empty()) return bad(error, "no command given");
   o.command = plain[0];
-  if (o.command != "picture" && o.command != "font" && o.command != "message" && o.command != "music")
+  if (o.command != "picture" && o.command != "font" && o.command != "message" &&
+      o.command != "music")
     return bad(error, "unknown command '" + printable(o.command) + "'");
   if (plain.size() != 2) return bad(error, o.command + " takes one input file");
-  if (o.preview && o.command != "message") return bad(error, "--preview belongs to the message command");
-  if (o.strict && o.command != "message") return bad(error, "--strict belongs to the message command");
+  if (o.preview && o.command != "message")
+    return bad(error, "--preview belongs to the message command");
+  if (o.strict && o.command != "message")
+    return bad(error, "--strict belongs to the message command");
   if ((o.music.loop || fit_level) && o.command != "music")
-    return bad(error, std::string(o.music.loop ? "--loop" : "--fit-level") + " belongs to the music command");
+    return bad(error, std::string(o.music.loop ? "--loop" : "--fit-level") +
+                          " belongs to the music command");
   o.music.fit_level = fit_level;
-  if (o.music.volume && o.music.fit_level) return bad(error, "--volume and --fit-level both set the level: give one");
+  if (o.music.volume && o.music.fit_level)
+    return bad(error, "--volume and --fit-level both set the level: give one");
   o.input = plain[1];
-  if (o.input.empty()) return bad(error, o.command + " was given an empty name: name its input file");
+  if (o.input.empty())
+    return bad(error, o.command + " was given an empty name: name its input file");
   while (o.out.size() > 1 && o.out.back() == '/') o.out.pop_back();
   return true;
 }

@@ -20,7 +20,8 @@ struct MediaOptions {
 
 // Fills `options` from the arguments after the program's name; false with
 // `error` (in words that quote what was typed) for a wrong use.
-bool parse_media_options(const std::vector<std::string>& args, MediaOptions& options, std::string& error);
+bool parse_media_options(const std::vector<std::string>& args, MediaOptions& options,
+                         std::string& error);
 
 // A whole number written in plain digits (with an optional sign) within
 // lo..hi; false for anything else, an overflow included.

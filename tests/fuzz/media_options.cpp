@@ -27,11 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What is accepted lies within the ranges the help gives.
   const PictureOptions& p = options.picture;
   if (p.dither < 0 || p.dither > 1) __builtin_trap();
-  if (p.fit == FitMode::Crop && (p.crop_x < 0 || p.crop_y < 0 || p.crop_w < 1 || p.crop_h < 1 || p.crop_x > 65535 ||
-                                 p.crop_y > 65535 || p.crop_w > 65535 || p.crop_h > 65535))
+  if (p.fit == FitMode::Crop &&
+      (p.crop_x < 0 || p.crop_y < 0 || p.crop_w < 1 || p.crop_h < 1 || p.crop_x > 65535 ||
+       p.crop_y > 65535 || p.crop_w > 65535 || p.crop_h > 65535))
     __builtin_trap();
   if (options.font.weight64 < 0 || options.font.weight64 > 128) __builtin_trap();
-  if (options.music.volume && !(options.music.volume_db >= -60 && options.music.volume_db <= 60)) __builtin_trap();
+  if (options.music.volume && !(options.music.volume_db >= -60 && options.music.volume_db <= 60))
+    __builtin_trap();
   if (options.music.loop_order < -1 || options.music.loop_order > 255) __builtin_trap();
   if (options.input.empty() || options.out.empty()) __builtin_trap();
   return 0;

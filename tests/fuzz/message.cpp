@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (bool strict : {false, true}) {
     MessageResult r;
     if (make_message(text, r, strict)) {
-      if (r.text.size() != size_t(MESSAGE_LENGTH) || r.text.compare(0, 20, std::string(20, ' ')) != 0)
+      if (r.text.size() != size_t(MESSAGE_LENGTH) ||
+          r.text.compare(0, 20, std::string(20, ' ')) != 0)
         __builtin_trap();
       for (char c : r.text)
         if (c < 32 || c > 90) __builtin_trap();
