@@ -37,7 +37,8 @@ bool read_input(const std::string& path, size_t limit, const char* kind, std::ve
     if (e == ENOENT)
       error = name + ": no such file: check the name and the folder it is in";
     else
-      error = "cannot read " + name + ": " + std::strerror(e);
+      error = "cannot read " + name + ": " + std::strerror(e) +
+              ": check that it is a file you may read";
     return false;
   }
   struct stat st;
@@ -59,7 +60,8 @@ bool read_input(const std::string& path, size_t limit, const char* kind, std::ve
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failed = true;
-      error = "cannot read " + name + ": " + std::strerror(errno);
+      error = "cannot read " + name + ": " + std::strerror(errno) +
+              ": check that it is a file you may read";
       break;
     }
     if (n == 0) break;
@@ -98,7 +100,8 @@ bool write_replacing(const std::string& path,
   if (!write(part, why) || std::rename(part.c_str(), path.c_str()) != 0) {
     if (why.empty()) why = std::strerror(errno);
     unlink(part.c_str());
-    error = "cannot write " + printable(path) + ": " + why;
+    error = "cannot write " + printable(path) + ": " + why +
+            ": give --out a folder you may write in, with room";
     return false;
   }
   return true;
@@ -130,7 +133,8 @@ bool make_folder(const std::string& path, std::string& error) {
     so_far = path.substr(0, i);
     if (so_far.empty()) continue;
     if (mkdir(so_far.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = "cannot make the folder " + printable(so_far) + ": " + std::strerror(errno);
+      error = "cannot make the folder " + printable(so_far) + ": " + std::strerror(errno) +
+              ": give --out a folder you may write in";
       return false;
     }
   }

@@ -372,7 +372,8 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   measure.keep = nullptr;
   if (!t.ended && !t.jumped_back) {
     error = "it plays for more than " + seconds_text(play_limit_seconds) +
-            " without ending or jumping back, so there is no end to loop from";
+            " without ending or jumping back, so there is no end to loop from: end it (with a break, C00, on its "
+            "last row) in a tracker, then give --loop again";
     return false;
   }
   return true;

@@ -183,7 +183,7 @@ bool make_background(const RgbaImage& image, const PictureOptions& o, PictureRes
   liq_image* liq = liq_image_create_rgba(attr, rgba.data(), W, H, 0);
   liq_result* quant = nullptr;
   if (liq == nullptr || liq_image_quantize(liq, attr, &quant) != LIQ_OK) {
-    error = "libimagequant could not reduce the picture to 256 colours";
+    error = "libimagequant could not reduce the picture to 256 colours: save it as PNG and give it again";
     if (liq != nullptr) liq_image_destroy(liq);
     liq_attr_destroy(attr);
     return false;

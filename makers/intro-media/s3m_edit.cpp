@@ -397,7 +397,7 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {
     if (enable >= 0) b[0x40 + size_t(enable)] = 255;
-    error = "the file is too large to move " + pattern_name(pattern) + " to its end (pattern pointers reach 1 MiB)";
+    error = "the file is too large to move " + pattern_name(pattern) + " to its end (pattern pointers reach only the first MiB of a file): save the module in a tracker, which puts the patterns before the samples, then give --loop again";
     return false;
   }
   b.resize(to, 0);
@@ -425,7 +425,7 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
     return false;
   }
   if (l.patterns >= ORDER_MARKER) {
-    error = "the module already has " + std::to_string(l.patterns) + " patterns, the most an order can name";
+    error = "the module already has " + std::to_string(l.patterns) + " patterns, the most an order can name, and the loop needs one more: free one in a tracker";
     return false;
   }
   const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(data_end));
@@ -461,7 +461,7 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
   b.erase(b.begin() + long(header_end) + 2, b.begin() + long(header_end) + 4);  // the room taken
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {
-    error = "the file is too large to add a pattern to";
+    error = "the file is too large to add a pattern to (pattern pointers reach only the first MiB of a file): save the module in a tracker, which puts the patterns before the samples, then give --loop again";
     return false;
   }
   b.resize(to, 0);
