@@ -64,7 +64,12 @@ void preview_folder(const std::string& out) {
       }
   const std::string path = out + "/preview.png";
   std::string error;
-  if (!write_preview(media, path, error)) {
+  if (!write_replacing(
+          path,
+          [&](const std::string& part, std::string& why) {
+            return write_preview(media, part, why);
+          },
+          error)) {
     std::printf("No preview: %s\n", error.c_str());
     return;
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1172,6 +1173,30 @@ TEST(Inputs, WrongFilesAreRefusedSayingWhatTheyAreAndWhatToDo) {
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(tmp / "m"));
   }
+}
+
+// A link where the tool writes (a maker's own, or one planted) is replaced
+// by the new file; the file it points at is never written.
+TEST(Outputs, LinksInTheFolderAreReplacedNeverFollowed) {
+  TempFolder tmp;
+  write_file(tmp / "keep.png", "the maker's own file");
+  write_file(tmp / "keep.bmp", "another file of the maker's");
+  fs::create_directories(tmp / "m");
+  fs::create_symlink(tmp / "keep.png", tmp / "m/preview.png");
+  fs::create_symlink(tmp / "keep.bmp", tmp / "m/background.bmp");
+  const ProcessResult r = media({"picture", ICON}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(read_file(tmp / "keep.png"), "the maker's own file");
+  EXPECT_EQ(read_file(tmp / "keep.bmp"), "another file of the maker's");
+  for (const char* name : {"m/preview.png", "m/background.bmp"}) {
+    EXPECT_FALSE(fs::is_symlink(tmp / name)) << name;
+    EXPECT_TRUE(fs::is_regular_file(tmp / name)) << name;
+  }
+  // Nothing but the files the report names is left in the folder.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp / "m")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"background.bmp", "preview.png"}));
 }
 
 // The first header of a JPEG frame (SOF0..SOF2) set to a size of its own.
