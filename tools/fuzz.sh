@@ -60,8 +60,12 @@ found=0
 for h in "${harnesses[@]}"; do
   dir="$build/campaign/$h"
   runs=$(grep -o '^#[0-9]*' "$dir/log.txt" | tail -1 | tr -d '#')
-  inputs=$(find "$dir/artifacts" -type f | wc -l)
+  # slow-unit-* files are only the slowest inputs seen (over 10 s), not failures.
+  inputs=$(find "$dir/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) |
+    wc -l)
+  slow=$(find "$dir/artifacts" -type f -name 'slow-unit-*' | wc -l)
   found=$((found + inputs))
-  echo "$h: $runs inputs run, $(find "$dir/corpus" -type f | wc -l) in its corpus, $inputs failing saved in $dir/artifacts/"
+  echo "$h: $runs inputs run, $(find "$dir/corpus" -type f | wc -l) in its corpus, $inputs failing and $slow slow" \
+    "saved in $dir/artifacts/"
 done
 [ "$found" -eq 0 ]
