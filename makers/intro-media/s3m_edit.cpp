@@ -267,7 +267,7 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
 bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row, int command, int value,
                       const std::vector<int>& channels, LoopEdit& edit, std::string& error) {
   edit.pattern = pattern, edit.row = row;
-  size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
+  const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
   if (at == 0 && pattern >= 0 && pattern < l.patterns) {
     error = no_data(pattern);
     return false;
