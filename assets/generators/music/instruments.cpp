@@ -284,7 +284,7 @@ Sample make_bass()
     size_t n = start + period;
     for (size_t i = 0; i < n; ++i) {
         double t = i / rate;
-        double cut = 5.5 + 7.0 * settle(t, 0.04, settle_s);
+        double cut = 5.5 + 5.0 * settle(t, 0.04, settle_s);
         // 8 ms at A-2, 2 ms two octaves up: struck out of silence, a faster
         // edge clicks
         double env = smoothstep(t / 0.008) * (0.6 + 0.4 * settle(t, 0.06, settle_s));
@@ -293,7 +293,7 @@ Sample make_bass()
             double r = h / cut;
             // a steep slope: the saw's edge stays round, no spike each cycle
             double a = 1.0 / h / (1.0 + r * r * r * r);
-            a *= 1.0 + 1.2 * std::exp(-(h - cut) * (h - cut) / 2.0);
+            a *= 1.0 + 0.9 * std::exp(-(h - cut) * (h - cut) / 2.0);
             if (h == 1) a *= 0.6;  // the kick carries the weight below
             a *= high_pass_gain(h * lowest, kLowCut);  // as played on the lowest note
             x += a * std::sin(2 * kPi * h * static_cast<double>(i % period) / period);
@@ -343,7 +343,7 @@ Sample make_lead(const char* name, int harmonics)
 // quantisation noise fold back into the band whole, above the pads' own top.
 Sample make_pad()
 {
-    const int period = 256;
+    const int period = 480;
     const int cycles = 64;
     const size_t loop_len = static_cast<size_t>(period) * cycles;
     const double rate = period * 220.0;
@@ -358,7 +358,7 @@ Sample make_pad()
     double phase[3][harmonics + 1];
     for (auto& row : phase)
         for (double& p : row) p = (noise(rng) + 1.0) * kPi;
-    size_t attack = static_cast<size_t>(0.22 * rate);
+    size_t attack = static_cast<size_t>(0.01 * rate);
     size_t n = attack + loop_len;
     for (size_t i = 0; i < n; ++i) {
         double pos = static_cast<double>(i % loop_len) / loop_len;
@@ -439,7 +439,7 @@ std::vector<Sample> make_instruments()
     v.push_back(make_pad());
     // the pluck plays around G-3..B-4, the bell from E-4 up; the pluck dies
     // away within two rows even at G-3, before its channel strikes again
-    v.push_back(make_fm("pluck", 512, 1.0, 2.8, 0.35, 0.05, 0.05, 0.1));
+    v.push_back(make_fm("pluck", 768, 1.0, 2.8, 0.35, 0.05, 0.05, 0.09));
     v.push_back(make_fm("bell", 96, 3.5, 2.4, 0.25, 0.45, 0.42, 0.75));
     v.push_back(make_chip());
     v.push_back(make_riser());

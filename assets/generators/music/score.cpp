@@ -705,9 +705,9 @@ Pattern interlude(bool second)
         echo(p, kBellEcho, line, 3);
         arps(p, prog, 10, false, 1);
     } else {
-        // from the level the interlude before left the pads at (22 at 0.55,
+        // from the level the interlude before left the pads at (22 at 0.5,
         // here 0.7): one step would be a click
-        pad_ramp(p, 0, 16, 17, 28);
+        pad_ramp(p, 0, 16, 16, 28);
         arps(p, prog, 14, true);
         bass(p, prog, kBassLong, 38, 4);
         hats(p, std::string(32, '.') + "g.g.g.g.g.g.g.g." + "g.x.g.x.gxgxgxgx");
@@ -1003,8 +1003,8 @@ Song compose()
     add(theme_counter(kVerse1, kTheme1, kCounter1, false), 1.0);
     add(theme_counter(kVerse2, kTheme2, kCounter2, true), 1.0);
     // the breakdown: the drums and the bass drop out, the rest falls back
-    add(breakdown(kVerse1, kBreakTune1, false), 0.5);
-    add(breakdown(kVerse2, kBreakTune2, true), 0.55);
+    add(breakdown(kVerse1, kBreakTune1, false), 0.46);
+    add(breakdown(kVerse2, kBreakTune2, true), 0.5);
     // the climb is already a whole tone up, in B minor, and ends on its dominant
     Pattern climb1 = climb(kBridge1, kBridgeTune1, false);
     transpose(climb1, 2);
@@ -1020,7 +1020,7 @@ Song compose()
     add(lifted(kVerse1, kVariation1, 3), 1.15);  // ends on A major, the way home
     add(outro(), 1.0);
     add(outro_thin(), 0.85);
-    add(interlude(false), 0.55);
+    add(interlude(false), 0.5);
     add(interlude(true), 0.7);
     add(regroove(0), 0.8);
     add(regroove(1), 0.9);
