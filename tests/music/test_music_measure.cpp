@@ -150,9 +150,10 @@ TEST(Steps, AVoiceStoppedOrTurnedDownAtOnceIsFoundAndAttacksFadesAndBrightSounds
   // Loud and bright, steadily: its sample-to-sample changes are its own.
   EXPECT_TRUE(steps(tones(2, {{5000, 0.5}, {60, 0.4}}), 0, 2).empty());
   // A step on one side only counts once, and only in the range asked for.
+  // 300 Hz crests 1/1200 s after each whole second.
   Render one_side = tones(2, {{300, 0.3}});
-  for (size_t i = kMixRate; i < one_side.count(); ++i) one_side.frames[2 * i] = 0;
-  EXPECT_EQ(steps(one_side, 0, 2).size(), 1u) << "the left side stops dead at 1 s, wherever the 300 Hz is";
+  for (size_t i = kMixRate + kMixRate / 1200; i < one_side.count(); ++i) one_side.frames[2 * i] = 0;
+  EXPECT_EQ(steps(one_side, 0, 2).size(), 1u) << "the left side stops dead at its crest";
   EXPECT_TRUE(steps(one_side, 1.1, 2).empty());
 }
 
