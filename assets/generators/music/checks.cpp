@@ -197,9 +197,11 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song, const std:
     std::vector<double> mix_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate);
     v.check(mix_clicks.empty(), "clicks (2nd difference >= 10x RMS, 400)",
             std::to_string(mix_clicks.size()) + times_of(mix_clicks, 5), "none");
-    // Half as loud again: the volume slides' ticks in the quiet parts.
+    // Smaller ones, which show in the quiet parts: a volume slide's ticks,
+    // a drum's hard onset.
     std::vector<double> soft_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
-    std::printf("  (clicks at 6x RMS: %zu%s)\n", soft_clicks.size(), times_of(soft_clicks, 6).c_str());
+    v.check(soft_clicks.size() <= 3, "clicks (2nd difference >= 6x RMS, 400)",
+            std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 3");
 
     // What the mixer adds between 7 and 11 kHz against the interpolating
     // one, a figure only: most of it is the drums' top, which interpolation
