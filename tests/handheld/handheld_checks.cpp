@@ -15,7 +15,8 @@
 //   handheld_checks hand-over-built-in the hand-over to the program's own game and menu paths
 //   handheld_checks work DIR FRAMES [silent]
 //                                      FRAMES frames of work (draw, show, mix into DIR/music.raw,
-//                                      or no music), no pacing: for counting instructions
+//                                      or no music), no pacing: for counting instructions and
+//                                      cycles (marks for the cycle model: cycle_marks.h)
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
 //   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the hand-over
@@ -34,6 +35,7 @@
 #include "display/display.h"
 #include "fx/scroller.h"
 #include "music/music.h"
+#include "cycle_marks.h"
 #ifdef INTRO_HANDHELD
 #include <pad_joystick.h>
 #endif
@@ -154,11 +156,18 @@ int work(const char* dir, int frame_count, bool with_music) {
   md_device = 1;
   init_music_and_load(s);
   start_music(s);
+  // For the cycle model: the display surface is the framebuffer on the handheld.
+  const char* pixels = static_cast<const char*>(s.display->pixels);
+  mark_display_surface(pixels, pixels + s.display->pitch * s.display->h - 1);
   for (int i = 0; i < frame_count; ++i) {
+    CYCLE_MARK_DRAW();
     draw_frame(s);
+    CYCLE_MARK_PRESENT();
     show_back_buffer(s);
+    CYCLE_MARK_MIX();
     if (with_music) update_music();
   }
+  CYCLE_MARK_SHUTDOWN();
   shut_down(s);
   return failures;
 }
