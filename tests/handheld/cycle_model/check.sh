@@ -8,7 +8,7 @@
 #   check.sh misaligned PROGRAM            one misaligned load is found, and only it
 #   check.sh instructions PROGRAM ARGS...  the model counts what qemu's log counts
 #                                          (an argument RUN_DIR: an empty folder)
-#   check.sh cache-c PROGRAM ARGS...       data misses as Debian's cache.c counts them
+#   check.sh cache-c PROGRAM ARGS...       the data misses Debian's cache.c counts, exactly
 #   check.sh frame PROGRAM FRAMES          a frame with music within 60 % of the budget
 #                                          at the pessimistic setting, no unaligned access
 set -euo pipefail
@@ -107,8 +107,9 @@ pc_write 3 3"
     theirs=$(awk 'NR == 2 { print $3 }' "$work/cache.log")
     echo "data misses: $ours modelled, $theirs by cache.c"
     if [ -z "$theirs" ] || [ "$theirs" -eq 0 ]; then fail "no figure from cache.c"; fi
-    awk -v a="$ours" -v b="$theirs" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.02 * b) }' ||
-      fail "more than 2 % apart"
+    # Seen by two models of one cache on one run, the misses are the same
+    # (a wrong set index, say, stays within 1 % on this streaming work).
+    [ "$ours" = "$theirs" ] || fail "the data misses differ"
     ;;
   frame)
     frames=$1

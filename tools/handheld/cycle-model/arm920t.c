@@ -67,8 +67,7 @@
  * Arguments: out=FILE (the report), memory=optimistic,pessimistic,
  * replacement=round-robin,random, write_allocate=on|off (for comparing with
  * other cache models), uncached=on|off (honour mark 0), functions=N (the N
- * functions with the most cycles in drawing, presenting and mixing, per
- * configuration).
+ * functions with the most cycles in each phase, per configuration).
  */
 #define _GNU_SOURCE
 #include <inttypes.h>
@@ -134,8 +133,8 @@ typedef struct {
   uint64_t region_start;
   uint64_t regions[MAX_REGIONS];
   unsigned region_count;
-  uint64_t* func_cycles;
-  uint64_t* func_insns;
+  uint64_t* func_cycles[PHASES];
+  uint64_t* func_insns[PHASES];
   size_t func_room;
 } Model;
 
@@ -430,10 +429,12 @@ static void data_access(Model* m, uint32_t addr, bool store) {
 
 static void grow_funcs(Model* m) {
   if (m->func_room >= func_room) return;
-  m->func_cycles = realloc(m->func_cycles, func_room * sizeof *m->func_cycles);
-  m->func_insns = realloc(m->func_insns, func_room * sizeof *m->func_insns);
-  memset(m->func_cycles + m->func_room, 0, (func_room - m->func_room) * sizeof *m->func_cycles);
-  memset(m->func_insns + m->func_room, 0, (func_room - m->func_room) * sizeof *m->func_insns);
+  for (unsigned ph = 0; ph < PHASES; ++ph) {
+    m->func_cycles[ph] = realloc(m->func_cycles[ph], func_room * sizeof *m->func_cycles[ph]);
+    m->func_insns[ph] = realloc(m->func_insns[ph], func_room * sizeof *m->func_insns[ph]);
+    memset(m->func_cycles[ph] + m->func_room, 0, (func_room - m->func_room) * sizeof(uint64_t));
+    memset(m->func_insns[ph] + m->func_room, 0, (func_room - m->func_room) * sizeof(uint64_t));
+  }
   m->func_room = func_room;
 }
 
@@ -453,10 +454,8 @@ static void close_prev(Model* m, uint32_t next_vaddr, bool has_next) {
   const uint64_t spent = m->now - m->mark;
   m->phase_cycles[m->phase] += spent;
   ++m->phase_insns[m->phase];
-  if (m->phase >= 1 && m->phase <= 3) { /* functions: the frame's work only */
-    m->func_cycles[p->func] += spent;
-    ++m->func_insns[p->func];
-  }
+  m->func_cycles[m->phase][p->func] += spent;
+  ++m->func_insns[m->phase][p->func];
   m->mark = m->now;
 }
 
@@ -580,13 +579,14 @@ static void at_exit(qemu_plugin_id_t id, void* p) {
     for (unsigned r = 0; r < m->region_count; ++r) {
       fprintf(out, "region %s %u cycles %" PRIu64 "\n", m->name, r, m->regions[r]);
     }
-    if (functions_shown > 0 && m->func_room > 0) {
+    for (unsigned ph = 0; ph < PHASES && functions_shown > 0 && m->func_room > 0; ++ph) {
+      const uint64_t* cycles = m->func_cycles[ph];
       uint32_t* order = malloc(m->func_room * sizeof *order);
       for (uint32_t f = 0; f < m->func_room; ++f) order[f] = f;
-      qsort_r(order, m->func_room, sizeof *order, by_cycles_desc, m->func_cycles);
-      for (size_t f = 0; f < functions_shown && f < m->func_room && m->func_cycles[order[f]]; ++f) {
-        fprintf(out, "function %s %s cycles %" PRIu64 " insns %" PRIu64 "\n", m->name,
-                func_names[order[f]], m->func_cycles[order[f]], m->func_insns[order[f]]);
+      qsort_r(order, m->func_room, sizeof *order, by_cycles_desc, (void*)cycles);
+      for (size_t f = 0; f < functions_shown && f < m->func_room && cycles[order[f]]; ++f) {
+        fprintf(out, "function %s %s %s cycles %" PRIu64 " insns %" PRIu64 "\n", m->name, phase_names[ph],
+                func_names[order[f]], cycles[order[f]], m->func_insns[ph][order[f]]);
       }
       free(order);
     }
