@@ -33,10 +33,10 @@
 #include "app/intro.h"
 #include "app/pacer.h"
 #include "app/pad.h"
+#include "cycle_marks.h"
 #include "display/display.h"
 #include "fx/scroller.h"
 #include "music/music.h"
-#include "cycle_marks.h"
 #ifdef INTRO_HANDHELD
 #include <pad_joystick.h>
 #endif

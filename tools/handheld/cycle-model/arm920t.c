@@ -203,9 +203,10 @@ static void decode(Insn* in, uint32_t w) {
   in->marker = -1;
   in->always = 0;
   if (in->size != 4) return;
-  const unsigned rn = bits(w, 19, 16), rd = bits(w, 15, 12), rs = bits(w, 11, 8), rm = bits(w, 3, 0);
+  const unsigned rn = bits(w, 19, 16), rd = bits(w, 15, 12), rs = bits(w, 11, 8),
+                 rm = bits(w, 3, 0);
   if ((w & 0xFFFFF07Fu) == 0xE18CC00Cu) in->marker = (int8_t)bits(w, 11, 7);
-  if (bits(w, 31, 28) == 0xF) return; /* unconditional space: not ARMv4 */
+  if (bits(w, 31, 28) == 0xF) return;     /* unconditional space: not ARMv4 */
   if ((w & 0x0FC000F0u) == 0x00000090u) { /* MUL, MLA */
     in->kind = K_MUL;
     in->mul = 1;
@@ -465,7 +466,8 @@ static void mark(Model* m, const Insn* in) {
       m->region_start = m->now;
       break;
     case 2:
-      if (m->region_count < MAX_REGIONS) m->regions[m->region_count++] = m->now - m->region_start - 1;
+      if (m->region_count < MAX_REGIONS)
+        m->regions[m->region_count++] = m->now - m->region_start - 1;
       break;
     case 3:
     case 4:
@@ -514,14 +516,16 @@ static void mem_access(unsigned vcpu, qemu_plugin_meminfo_t info, uint64_t vaddr
   if (addr & (size - 1)) {
     if (unaligned_total < MAX_UNALIGNED_SHOWN) {
       snprintf(unaligned_shown[unaligned_total], sizeof unaligned_shown[0],
-               "unaligned_at pc=0x%08" PRIx32 " addr=0x%08" PRIx32 " size=%u %s %s", in->vaddr, addr,
-               size, store ? "store" : "load", func_names[in->func]);
+               "unaligned_at pc=0x%08" PRIx32 " addr=0x%08" PRIx32 " size=%u %s %s", in->vaddr,
+               addr, size, store ? "store" : "load", func_names[in->func]);
     }
     ++unaligned_total;
   }
   if (fb_marks > 0) {
-    if (fb_marks == 2) fb_lo = addr;
-    else fb_hi = addr, fb_valid = fb_hi >= fb_lo;
+    if (fb_marks == 2)
+      fb_lo = addr;
+    else
+      fb_hi = addr, fb_valid = fb_hi >= fb_lo;
     --fb_marks;
     return;
   }
@@ -541,7 +545,8 @@ static void tb_trans(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
     decode(in, w);
     in->func = func_index(qemu_plugin_insn_symbol(qi));
     qemu_plugin_register_vcpu_insn_exec_cb(qi, insn_exec, QEMU_PLUGIN_CB_NO_REGS, in);
-    qemu_plugin_register_vcpu_mem_cb(qi, mem_access, QEMU_PLUGIN_CB_NO_REGS, QEMU_PLUGIN_MEM_RW, in);
+    qemu_plugin_register_vcpu_mem_cb(qi, mem_access, QEMU_PLUGIN_CB_NO_REGS, QEMU_PLUGIN_MEM_RW,
+                                     in);
   }
 }
 
@@ -565,14 +570,17 @@ static void at_exit(qemu_plugin_id_t id, void* p) {
   for (uint64_t i = 0; i < unaligned_total && i < MAX_UNALIGNED_SHOWN; ++i) {
     fprintf(out, "%s\n", unaligned_shown[i]);
   }
-  fprintf(out, "surface %s 0x%08" PRIx32 " 0x%08" PRIx32 "\n", fb_valid ? "marked" : "none", fb_lo, fb_hi);
+  fprintf(out, "surface %s 0x%08" PRIx32 " 0x%08" PRIx32 "\n", fb_valid ? "marked" : "none", fb_lo,
+          fb_hi);
   for (unsigned i = 0; i < model_count; ++i) {
     Model* m = &models[i];
     close_prev(m, 0, false);
     fprintf(out, "config %s cycles %" PRIu64 " daccess %" PRIu64 " dmiss %" PRIu64 "\n", m->name,
             m->now, m->daccess, m->dmiss);
     for (unsigned ph = 0; ph < PHASES; ++ph) {
-      fprintf(out, "phase %s %s insns %" PRIu64 " cycles %" PRIu64 " dmiss %" PRIu64 " imiss %" PRIu64 "\n",
+      fprintf(out,
+              "phase %s %s insns %" PRIu64 " cycles %" PRIu64 " dmiss %" PRIu64 " imiss %" PRIu64
+              "\n",
               m->name, phase_names[ph], m->phase_insns[ph], m->phase_cycles[ph], m->phase_dmiss[ph],
               m->phase_imiss[ph]);
     }
@@ -585,8 +593,9 @@ static void at_exit(qemu_plugin_id_t id, void* p) {
       for (uint32_t f = 0; f < m->func_room; ++f) order[f] = f;
       qsort_r(order, m->func_room, sizeof *order, by_cycles_desc, (void*)cycles);
       for (size_t f = 0; f < functions_shown && f < m->func_room && cycles[order[f]]; ++f) {
-        fprintf(out, "function %s %s %s cycles %" PRIu64 " insns %" PRIu64 "\n", m->name, phase_names[ph],
-                func_names[order[f]], cycles[order[f]], m->func_insns[ph][order[f]]);
+        fprintf(out, "function %s %s %s cycles %" PRIu64 " insns %" PRIu64 "\n", m->name,
+                phase_names[ph], func_names[order[f]], cycles[order[f]],
+                m->func_insns[ph][order[f]]);
       }
       free(order);
     }
@@ -594,14 +603,18 @@ static void at_exit(qemu_plugin_id_t id, void* p) {
   fclose(out);
 }
 
-static bool parse_list(const char* value, const char* a, const char* b, bool* want_a, bool* want_b) {
+static bool parse_list(const char* value, const char* a, const char* b, bool* want_a,
+                       bool* want_b) {
   *want_a = *want_b = false;
   char* copy = strdup(value);
   bool ok = true;
-  for (char* save = NULL, *t = strtok_r(copy, ",", &save); t; t = strtok_r(NULL, ",", &save)) {
-    if (strcmp(t, a) == 0) *want_a = true;
-    else if (strcmp(t, b) == 0) *want_b = true;
-    else ok = false;
+  for (char *save = NULL, *t = strtok_r(copy, ",", &save); t; t = strtok_r(NULL, ",", &save)) {
+    if (strcmp(t, a) == 0)
+      *want_a = true;
+    else if (strcmp(t, b) == 0)
+      *want_b = true;
+    else
+      ok = false;
   }
   free(copy);
   return ok && (*want_a || *want_b);
@@ -643,7 +656,8 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
       if (!memory[s] || !replacement[r]) continue;
       Model* m = &models[model_count++];
       m->s = &settings[s];
-      snprintf(m->name, sizeof m->name, "%s/%s", settings[s].name, r == 0 ? "round-robin" : "random");
+      snprintf(m->name, sizeof m->name, "%s/%s", settings[s].name,
+               r == 0 ? "round-robin" : "random");
       cache_init(&m->ic, r == 0);
       cache_init(&m->dc, r == 0);
       m->last_iline = UINT32_MAX;
@@ -653,8 +667,9 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
   qemu_plugin_register_atexit_cb(id, at_exit, NULL);
   return 0;
 bad:
-  fprintf(stderr,
-          "arm920t: arguments out=FILE [memory=optimistic,pessimistic] "
-          "[replacement=round-robin,random] [write_allocate=on|off] [uncached=on|off] [functions=N]\n");
+  fprintf(
+      stderr,
+      "arm920t: arguments out=FILE [memory=optimistic,pessimistic] "
+      "[replacement=round-robin,random] [write_allocate=on|off] [uncached=on|off] [functions=N]\n");
   return -1;
 }
