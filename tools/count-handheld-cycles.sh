@@ -19,7 +19,8 @@ work=$(mktemp -d "$out/cycles.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run"
 
-SDL_VIDEODRIVER=dummy qemu-arm -cpu ti925t -plugin "$models/libarm920t.so,out=$work/report,functions=6" \
+# The same environment as the handheld leg's mark (tests/handheld/cycle_model/check.sh).
+env -i SDL_VIDEODRIVER=dummy qemu-arm -cpu ti925t -plugin "$models/libarm920t.so,out=$work/report,functions=6" \
   "$program" work "$work/run" "$frames" >"$work/out" 2>&1 || { cat "$work/out" >&2; exit 1; }
 bytes=$(stat -c %s "$work/run/music.raw")
 tools/handheld/cycle-model/frame-figures.sh "$work/report" "$frames" "$bytes" >"$work/figures"

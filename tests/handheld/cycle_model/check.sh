@@ -31,8 +31,10 @@ fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
 model() {
   local options=$1
   shift
+  # The program's environment is this one variable: where its stack and
+  # memory lie does not change with the machine's environment.
   # shellcheck disable=SC2086
-  SDL_VIDEODRIVER=dummy "$QEMU_ARM" -cpu ti925t ${SINGLESTEP:-} \
+  env -i SDL_VIDEODRIVER=dummy "$QEMU_ARM" -cpu ti925t ${SINGLESTEP:-} \
     -plugin "$MODELS/libarm920t.so,out=$work/report$options" "$@" >"$work/out" 2>&1 ||
     { cat "$work/out" >&2; fail "the run under the model failed"; exit 1; }
 }
