@@ -30,4 +30,8 @@ if [ "$(cat "$out/checks/libraries.key" 2>/dev/null)" != "$libs_key" ]; then
   echo "$libs_key" >"$out/checks/libraries.key"
 fi
 cmake --build "$out/checks" -j"$jobs"
-ctest --test-dir "$out/checks" --output-on-failure -j"$jobs"
+status=0
+ctest --test-dir "$out/checks" --output-on-failure -j"$jobs" || status=$?
+# The cycle model's figure for a frame, passed or failed.
+grep -h -A1 '^frame with music at the pessimistic setting' "$out/checks/Testing/Temporary/LastTest.log" || true
+exit $status
