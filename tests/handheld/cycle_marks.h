@@ -2,10 +2,10 @@
 // instructions that change nothing but the scratch register ip, which the
 // model reads as "the display surface lies here" and "the frame's work is now
 // drawing / presenting / mixing / shutting down". Only the checks use them;
-// on other machines they are empty.
+// elsewhere (other machines, Thumb code) they are empty.
 #pragma once
 
-#if defined(__arm__)
+#if defined(__arm__) && !defined(__thumb__)
 #define CYCLE_MARK(k) asm volatile("orr ip, ip, ip, lsl #" #k ::: "ip", "memory")
 // The model reads the two loads after the mark as the surface's first and last byte.
 inline void mark_display_surface(const void* first, const void* last) {
