@@ -70,11 +70,11 @@ double left_right_db(const Render& r, double from_s, double to_s);
 // are looked at (for a looping sound, whole loops of it).
 double folded_db(const std::vector<double>& wave, double rate);
 
-// Steps: frames where a side jumps from one sample to the next by at least
-// `floor` (1036 is -30 dBFS) and by at least `ratio` times the RMS of its
-// sample-to-sample changes over the +-10 ms around (the step's own +-5 frames
-// left out), so that a bright waveform's steep edges are no step. A jump out
-// of silence (the 10 ms before it below -50 dBFS) is an attack, not a step.
-// A voice stopped dead by the next note on its channel makes one. Times in
-// seconds, over [from_s, to_s); both sides' jumps within 5 ms count once.
-std::vector<double> steps(const Render& r, double from_s, double to_s, double ratio = 4, int floor = 1036);
+// Steps: frames where a side leaves the line its last two samples set by
+// at least `floor` (1036 is -30 dBFS) and by at least `ratio` times the most
+// it does so anywhere in the 20 ms before and after (the step's own +-2
+// frames left out): a bright waveform or noise bends that much all the time,
+// a voice stopped dead by the next note on its channel does it once. A jump
+// out of silence (the 20 ms before it below -50 dBFS) is an attack, not a
+// step. Times in seconds, over [from_s, to_s); both sides' within 5 ms count once.
+std::vector<double> steps(const Render& r, double from_s, double to_s, double ratio = 1.5, int floor = 1036);
