@@ -128,7 +128,9 @@ TEST(Steps, AVoiceStoppedOrTurnedDownAtOnceIsFoundAndAttacksFadesAndBrightSounds
                         Case{"1 kHz at -10 dBFS halved at its crest", 0.3, 1.00025, 0, 0.5, 1},
                         Case{"1 kHz at -10 dBFS faded over a tick (20 ms)", 0.3, 1.00025, 0.02, 0, 0},
                         Case{"1 kHz at -34 dBFS stopped dead at its crest", 0.02, 1.00025, 0, 0, 0},
-                        Case{"1 kHz at -10 dBFS stopped where it crosses zero", 0.3, 1.0, 0, 0, 0}}) {
+                        // its slope stops dead: 2800 a sample at -10 dBFS, 930 at -20
+                        Case{"1 kHz at -10 dBFS stopped where it crosses zero", 0.3, 1.0, 0, 0, 1},
+                        Case{"1 kHz at -20 dBFS stopped where it crosses zero", 0.1, 1.0, 0, 0, 0}}) {
     SCOPED_TRACE(c.what);
     Render r = tones(2, {{1000, c.amplitude}});
     for (size_t i = 0; i < r.count(); ++i) {
