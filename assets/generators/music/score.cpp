@@ -706,8 +706,8 @@ Pattern interlude(bool second)
         arps(p, prog, 10, false, 1);
     } else {
         // from the level the interlude before left the pads at (22 at 0.5,
-        // here 0.7): one step would be a click
-        pad_ramp(p, 0, 16, 16, 28);
+        // here 0.62): one step would be a click
+        pad_ramp(p, 0, 16, 18, 28);
         arps(p, prog, 14, true);
         bass(p, prog, kBassLong, 38, 4);
         hats(p, std::string(32, '.') + "g.g.g.g.g.g.g.g." + "g.x.g.x.gxgxgxgx");
@@ -1019,9 +1019,9 @@ Song compose()
     add(lifted(kVerse2, kVariation2, 2), 1.15);
     add(lifted(kVerse1, kVariation1, 3), 1.15);  // ends on A major, the way home
     add(outro(), 1.0);
-    add(outro_thin(), 0.85);
+    add(outro_thin(), 0.8);
     add(interlude(false), 0.5);
-    add(interlude(true), 0.7);
+    add(interlude(true), 0.62);
     add(regroove(0), 0.8);
     add(regroove(1), 0.9);
     add(regroove(2), 0.95);
