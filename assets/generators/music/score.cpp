@@ -872,7 +872,8 @@ int free_rows(const Pattern& p, int ch, int struck, int row)
 // (legato: the sample goes on; the chip's chord change gives up its row of
 // arpeggio for it); the pluck alternates channels (see arps). The bass keeps
 // its attacks (it is heard by them on a small speaker): the note before
-// fades out over the rows before the next one, to almost nothing.
+// fades out over the rows before the next one, to almost nothing; only a
+// note a row after the last glides, where a fade would be all steps.
 void soften_restrikes(Song& s)
 {
     const int channels[] = {CH_BASS, CH_LEAD, CH_ECHO, CH_ARP2};
@@ -902,6 +903,12 @@ void soften_restrikes(Song& s)
                     legato_ins(c.ins)) {
                     c.cmd = 'G';
                     c.info = 0xff;
+                } else if (strikes(c) && c.cmd == 0 && live && c.ins == BASS && sounding == BASS &&
+                           r - struck == 1) {
+                    // a row after the last: no room for a fade, the bass
+                    // glides there instead
+                    c.cmd = 'G';
+                    c.info = 0xff;
                 } else if (strikes(c) && live && r == 0 && c.ins != sounding && legato_ins(c.ins) &&
                            legato_ins(sounding)) {
                     // the other lead takes over at the pattern's start: the
@@ -925,7 +932,7 @@ void soften_restrikes(Song& s)
                         if (rows > 0) fade_bass(*b, kRows - rows, rows, kBassRest);
                     }
                 }
-                if (strikes(c)) struck = r;
+                if (c.note != kNoNote && c.note != kCut) struck = r;
                 if (c.note == kCut || c.release) live = false;
                 else if (c.note != kNoNote) live = true;
                 if (c.ins) sounding = c.ins;
