@@ -266,14 +266,14 @@ size_t round_up(size_t n, size_t m)
 // Saw bass with a resonant filter sweep that tracks the key, then a steady
 // tail that loops on one cycle. The tail keeps harmonics up to the sixth
 // or so, which a small speaker still plays when the fundamental is gone.
-// 2048 samples a cycle: the mixer takes the nearest sample, and the finer
-// the cycle, the less that error adds above the bass (a quarter of it at
-// 512); the sweep is short so that the sample still fits.
+// 2560 samples a cycle: the mixer takes the nearest sample, and the finer
+// the cycle, the less that error adds above the bass (a 25th of it at 512);
+// the sweep is short so that the sample still fits.
 Sample make_bass()
 {
-    const int period = 2048;
+    const int period = 2560;
     const double rate = period * 110.0;  // times below are in seconds at A-2
-    const double settle_s = 0.1;
+    const double settle_s = 0.085;
     const double lowest = 61.74;  // B-1, the fifth below E-2
     const int harmonics = 30;  // below the mixing rate's Nyquist up to E-4
     Sample s;
@@ -439,7 +439,7 @@ std::vector<Sample> make_instruments()
     v.push_back(make_pad());
     // the pluck plays around G-3..B-4, the bell from E-4 up; the pluck dies
     // away within two rows even at G-3, before its channel strikes again
-    v.push_back(make_fm("pluck", 768, 1.0, 2.8, 0.35, 0.05, 0.05, 0.09));
+    v.push_back(make_fm("pluck", 896, 1.0, 2.8, 0.35, 0.05, 0.05, 0.08));
     v.push_back(make_fm("bell", 96, 3.5, 2.4, 0.25, 0.45, 0.42, 0.75));
     v.push_back(make_chip());
     v.push_back(make_riser());

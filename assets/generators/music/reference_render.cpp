@@ -3,6 +3,8 @@
 #include <libopenmpt/libopenmpt.hpp>
 #include <libopenmpt/libopenmpt_ext.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 bool render_reference(const std::vector<uint8_t>& module, double seconds, int solo, Render& out,
@@ -23,11 +25,17 @@ bool render_reference(const std::vector<uint8_t>& module, double seconds, int so
         if (ch != solo) interactive->set_channel_mute_status(ch, true);
     }
     const size_t limit = static_cast<size_t>(seconds * kMixRate);
-    std::vector<int16_t> chunk(2 * 1024);
+    // Floating point, rounded here: the 16-bit output is dithered with
+    // noise that differs from run to run.
+    std::vector<float> chunk(2 * 1024);
     while (out.count() < limit) {
       size_t n = mod.read_interleaved_stereo(kMixRate, 1024, chunk.data());
       if (n == 0) break;
-      out.frames.insert(out.frames.end(), chunk.begin(), chunk.begin() + 2 * n);
+      for (size_t i = 0; i < 2 * n; ++i) {
+        double v =
+            std::lround(std::max(-1.0, std::min(1.0, static_cast<double>(chunk[i]))) * 32767.0);
+        out.frames.push_back(static_cast<int16_t>(v));
+      }
     }
     out.frames.resize(std::min(out.frames.size(), 2 * limit));
   } catch (const std::exception& e) {
