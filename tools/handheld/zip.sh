@@ -24,16 +24,18 @@ if needs zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${li
     cp -a "$root"/{CMakeLists.txt,LICENSE,README.md,assets,bench,cmake,docs,makers,src,tests,tools} "$z/source/quorvan-intro/"
   fi
   # The Debian sources: whole packages, and of LLVM only the builtins folder used.
+  # The versions built: the pinned ones, or those that replaced them.
   for p in DIETLIBC MUSL SDL MIKMOD; do
     declare -n pin=$p
-    upver=${pin[1]#*:}
-    cp "$cache/files/${pin[0]}_${upver}.dsc" "$cache/files/${pin[0]}_${upver%-*}".orig.tar.* \
-      "$z/source/debian-sources/"
-    cp "$cache/files/${pin[0]}_${upver}".debian.tar.* "$z/source/debian-sources/" 2>/dev/null || true
+    only=(); [ $p = DIETLIBC ] && only=(--orig-only)
+    dsc=$(fetch --no-unpack "${only[@]}" "$cache" "${pin[@]}")
+    cp "$dsc" "${dsc%-*}".orig.tar.* "$z/source/debian-sources/"
+    cp "${dsc%.dsc}".debian.tar.* "$z/source/debian-sources/" 2>/dev/null || true
   done
   rm -f "$z/source/debian-sources/"*.asc
-  cp "$cache/files/llvm-toolchain-14_14.0.6-12.dsc" "$z/source/debian-sources/"
-  tar -C "$work/builtins" -cf - compiler-rt | xz -T0 >"$z/source/debian-sources/llvm-toolchain-14_14.0.6-compiler-rt-builtins.tar.xz"
+  dsc=$(fetch --no-unpack "$cache" "${LLVM[@]}")
+  cp "$dsc" "$z/source/debian-sources/"
+  tar -C "$work/builtins" -cf - compiler-rt | xz -T0 >"$z/source/debian-sources/$(basename "${dsc%-*}")-compiler-rt-builtins.tar.xz"
   tar -C "$z/source" --sort=name --owner=0 --group=0 --numeric-owner --mtime=@0 -cf - . |
     xz -T0 >"$z/quorvan/quorvan-gp2x-source.tar.xz"
   rm -f "$out/quorvan-gp2x.zip"
