@@ -8,7 +8,7 @@
 #   debian_pins.sh PROJECT_ROOT     (exits 77, skipped, without gpg or dpkg-dev)
 set -euo pipefail
 root=$(cd "$1" && pwd)
-for tool in gpg dpkg-source dpkg-scansources dpkg-scanpackages apt-get; do
+for tool in gpg gpg-agent dpkg-source dpkg-scansources dpkg-scanpackages apt-get; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
 tmp=$(mktemp -d)
@@ -18,6 +18,8 @@ chmod 755 "$tmp"  # apt's download user reads the archive
 mkdir -m 700 "$GNUPGHOME"
 arch=$(dpkg --print-architecture)
 pkg=quorvan-fixture bin=quorvan-fixture-bin
+# quietly COMMAND...: its output only when it fails, and then the test stops.
+quietly() { "$@" >"$tmp/step.log" 2>&1 || { cat "$tmp/step.log"; echo "FAIL: could not make the archive: $*"; exit 1; }; }
 
 # --- the archive: three versions of a source and a binary package, two series
 mkdir -p "$tmp/make" "$tmp/archive/pool" "$tmp/archive/dists/fixture/main/source" \
@@ -37,11 +39,11 @@ for ver in 1.0-2 1.0-3 2.0-1; do
   printf '%s (%s) unstable; urgency=medium\n\n  * Fixture.\n\n -- Fixture <fixture@example.org>  Mon, 01 Jan 2024 00:00:00 +0000\n' \
     "$pkg" "$ver" >"$tree/debian/changelog"
   printf '#!/usr/bin/make -f\n%%:\n\tdh $@\n' >"$tree/debian/rules" && chmod +x "$tree/debian/rules"
-  (cd "$tmp/make" && dpkg-source -q -b "$pkg-$up" >/dev/null 2>&1)
+  (cd "$tmp/make" && quietly dpkg-source -q -b "$pkg-$up")
   mkdir -p "$tmp/make/deb-$ver/DEBIAN"
   printf 'Package: %s\nVersion: %s\nArchitecture: all\nMaintainer: Fixture <fixture@example.org>\nDescription: fixture\n fixture\n' \
     "$bin" "$ver" >"$tmp/make/deb-$ver/DEBIAN/control"
-  dpkg-deb -Zxz --build "$tmp/make/deb-$ver" "$tmp/archive/pool/${bin}_${ver}_all.deb" >/dev/null
+  quietly dpkg-deb -Zxz --build "$tmp/make/deb-$ver" "$tmp/archive/pool/${bin}_${ver}_all.deb"
 done
 cp "$tmp/make/"*.dsc "$tmp/make/"*.tar.xz "$tmp/archive/pool/"
 index() {
@@ -56,10 +58,10 @@ index() {
     done
   } >"$d/Release"
   rm -f "$d/InRelease"
-  gpg -q --batch --clearsign -o "$d/InRelease" "$d/Release"
+  quietly gpg -q --batch --clearsign -o "$d/InRelease" "$d/Release"
 }
-gpg -q --batch --pinentry-mode loopback --passphrase '' --quick-gen-key 'Fixture archive <fixture@example.org>' \
-  ed25519 sign never 2>/dev/null
+quietly gpg -q --batch --pinentry-mode loopback --passphrase '' --quick-gen-key 'Fixture archive <fixture@example.org>' \
+  ed25519 sign never
 gpg -q --batch --export >"$tmp/key.gpg"
 index "$tmp/archive"
 sources_of() { echo "deb [signed-by=$tmp/key.gpg] file:$1 fixture main" >"$1.list"; echo "$1.list"; }
