@@ -5,8 +5,18 @@
 # dietlibc's GPL makes the whole program GPL-2: it travels with its complete
 # corresponding source (the project's files and the Debian sources used).
 licences=("$root/LICENSE" "$sysroot"/COPYING.* /usr/share/doc/g++-12-arm-linux-gnueabi/copyright)
-if needs zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${licences[@]}")" \
-  "$(cd "$root" && git ls-files -s 2>/dev/null | sha256sum)" 1; then
+# The project's source as the zip takes it: what is committed in a git
+# checkout, else these folders as they are; its key follows the same way.
+source_parts=(CMakeLists.txt LICENSE README.md assets bench cmake docs makers src tests tools)
+in_checkout() { git -C "$root" rev-parse --git-dir >/dev/null 2>&1; }
+source_key() {
+  if in_checkout; then
+    (cd "$root" && git ls-files -s | sha256sum)
+  else
+    (cd "$root" && find "${source_parts[@]}" -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum)
+  fi
+}
+if needs zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${licences[@]}")" "$(source_key)" 1; then
   z="$work/zip"
   rm -rf "$z"
   mkdir -p "$z/quorvan/licences" "$z/source/debian-sources"
@@ -17,11 +27,11 @@ if needs zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${li
   mv "$z/quorvan/licences/COPYING.compiler-rt" "$z/quorvan/licences/LICENSE.compiler-rt"
   cp /usr/share/doc/g++-12-arm-linux-gnueabi/copyright "$z/quorvan/licences/COPYING.libstdc++"
   # The project as committed (or, outside a git checkout, its source folders).
-  if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
+  if in_checkout; then
     git -C "$root" archive --format=tar --prefix=quorvan-intro/ HEAD | tar -x -C "$z/source"
   else
     mkdir -p "$z/source/quorvan-intro"
-    cp -a "$root"/{CMakeLists.txt,LICENSE,README.md,assets,bench,cmake,docs,makers,src,tests,tools} "$z/source/quorvan-intro/"
+    cp -a "${source_parts[@]/#/$root/}" "$z/source/quorvan-intro/"
   fi
   # The Debian sources: whole packages, and of LLVM only the builtins folder used.
   # The versions built: the pinned ones, or those that replaced them.
@@ -40,7 +50,6 @@ if needs zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${li
     xz -T0 >"$z/quorvan/quorvan-gp2x-source.tar.xz"
   rm -f "$out/quorvan-gp2x.zip"
   (cd "$z" && TZ=UTC find quorvan -exec touch -d @315532800 {} + && zip -qrX "$out/quorvan-gp2x.zip" quorvan)
-  done_step zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${licences[@]}")" \
-    "$(cd "$root" && git ls-files -s 2>/dev/null | sha256sum)" 1
+  done_step zip "$(files_key "$out/quorvan.gpe" "$root/docs/quorvan-gp2x.txt" "${licences[@]}")" "$(source_key)" 1
 fi
 echo "Built $out/quorvan-gp2x.zip"
