@@ -27,10 +27,11 @@ bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # tools), QEMU's ARM machine and its window, and cpio for the initramfs.
 virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev cpio gzip xz-utils
   qemu-system-arm qemu-system-gui dpkg-dev)
+# gpg signs the archive of the pinned fetches' own test.
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 libopenmpt-dev sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
-  fonts-opensymbol "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}")
+  fonts-opensymbol gpg gpg-agent "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}")
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;
