@@ -13,13 +13,15 @@ run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev
 web_packages=(cmake make dpkg-dev emscripten)
 # The capture tool's video files go through FFmpeg's libraries.
 video_packages=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
-media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libgif-dev libimagequant-dev
+media_packages=("${run_packages[@]}" libopenmpt-dev libfreetype-dev libpng-dev libjpeg-dev libgif-dev libimagequant-dev
   "${video_packages[@]}")
 # clang makes old-ABI code (llvm-14: its archiver and binary tools), GNU as
 # assembles the C library, the armel cross packages give the C++ headers and
-# the kernel headers.
+# the kernel headers; qemu-user's dynamic qemu-arm loads the cycle model (a
+# plugin built with gcc against the header of Debian's qemu source).
 handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
-  linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static)
+  linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static qemu-user
+  gcc libglib2.0-dev)
 bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # The kernel build (Debian's armel cross compiler and the kernel's own build
 # tools), QEMU's ARM machine and its window, and cpio for the initramfs.
@@ -28,10 +30,12 @@ virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev
 # The fuzz harnesses (tests/fuzz/): clang's libFuzzer and sanitizer runtimes;
 # fontTools writes the font seeds of their corpus.
 fuzz_packages=(clang-14 libclang-rt-14-dev python3-fonttools)
+# gpg signs the archive of the pinned fetches' own test.
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
-  fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
+  fonts-dejavu-extra openmpt123 libopenmpt-dev sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
-  fonts-opensymbol penguin-command "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}" "${fuzz_packages[@]}")
+  fonts-opensymbol penguin-command gpg gpg-agent "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}"
+  "${fuzz_packages[@]}")
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

@@ -54,8 +54,9 @@ if needs builtins "${LLVM[@]}" 2; then
   d="$work/builtins"
   rm -rf "$d"
   mkdir -p "$d/obj"
-  tar -xJf "$(dirname "$dsc")/llvm-toolchain-14_14.0.6.orig.tar.xz" -C "$d" --strip-components=1 \
-    llvm-toolchain-14_14.0.6/compiler-rt/lib/builtins llvm-toolchain-14_14.0.6/compiler-rt/LICENSE.TXT
+  top=$(basename "${dsc%-*}")  # llvm-toolchain-14_14.0.6 for the pinned 1:14.0.6-12
+  tar -xJf "${dsc%-*}.orig.tar.xz" -C "$d" --strip-components=1 \
+    "$top/compiler-rt/lib/builtins" "$top/compiler-rt/LICENSE.TXT"
   b="$d/compiler-rt/lib/builtins"
   skip=" atomic.c atomic_flag_clear.c atomic_flag_clear_explicit.c atomic_flag_test_and_set.c atomic_flag_test_and_set_explicit.c atomic_signal_fence.c atomic_thread_fence.c emutls.c enable_execute_stack.c gcc_personality_v0.c clear_cache.c cpu_model.c os_version_check.c trampoline_setup.c eprintf.c apple_versioning.c "
   objs=()
@@ -124,6 +125,8 @@ if needs runtime "$(files_key "${runtime_files[@]}")"; then
   mkdir -p "$d"
   "$tc/gp2x-cc" -O2 -Wall -Wextra -Werror -c "$root/src/handheld_runtime/start_hook.c" -o "$d/start_hook.o"
   "$tc/gp2x-c++" -std=c++17 -O2 -Wall -Wextra -Werror -c "$root/src/handheld_runtime/cxx_runtime.cpp" -o "$d/cxx_runtime.o"
+  # Linked before the C library, so its memcpy is the program's.
+  "$tc/gp2x-cc" -c "$root/src/handheld_runtime/memcpy.S" -o "$d/memcpy.o"
   rm -f "$sysroot/lib/libgp2xrt.a"
   llvm-ar-14 rcs "$sysroot/lib/libgp2xrt.a" "$d"/*.o
   cp "$root/src/handheld_runtime/ctors.ld" "$sysroot/lib/ctors.ld"
