@@ -230,12 +230,13 @@ int do_font(const MediaOptions& a) {
   if (!read_input(a.input, MAX_FONT_BYTES, "font", bytes, error)) return refuse(error);
   if (!render_font_strip_data(bytes, name, o, r, error)) return refuse(error);
   if (r.missing.size() + r.undrawable.size() == 58)
-    return refuse(name +
-                  (r.undrawable.empty()
-                       ? " has none of the characters A-Z, 0-9 and punctuation"
-                       : " has no character A-Z, 0-9 or punctuation that can be drawn (its "
-                         "outlines draw nothing: the file is damaged)") +
-                  ": choose a text font");
+    return refuse(
+        name +
+        (r.undrawable.empty()
+             ? " has none of the characters A-Z, 0-9 and punctuation: choose a text font"
+             : " has no character A-Z, 0-9 or punctuation that can be drawn (its "
+               "outlines draw nothing: the file is damaged): get the font again from where it "
+               "came from, or choose another"));
   // A glyph the font claims but cannot draw would be a gap the maker never
   // hears of: refused where the message needs it.
   std::string message_name;
