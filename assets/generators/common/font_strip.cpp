@@ -143,9 +143,16 @@ bool render_cover(FT_Face face, int code, int weight64, double xscale,
     // baseline stays put and only the top goes up.
     if (FT_Outline_EmboldenXY(&slot->outline, bold_x, bold_y)) return false;
     FT_Outline_Translate(&slot->outline, shift64, 0);
+    out = Grid(kCanvas, kCanvas);
+    // A damaged outline can span thousands of pixels: its bitmap would take
+    // seconds and gigabytes, and nothing that large fits a cell anyway.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos far = FT_Pos(4 * kCanvas) * 64;
+    if (box.xMin < -far || box.yMin < -far || box.xMax > far || box.yMax > far)
+        return true;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return false;
     const FT_Bitmap& bm = slot->bitmap;
-    out = Grid(kCanvas, kCanvas);
     int x0 = kCanvasOrigin + slot->bitmap_left;
     int y0 = kCanvasBase - slot->bitmap_top;
     for (unsigned y = 0; y < bm.rows; ++y)
