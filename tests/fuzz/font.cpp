@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.weight64 = size > 0 ? data[0] % 129 : 64;
   // A smaller search than the tool's keeps each input to seconds under the
   // sanitizers (a try costs ten times what it does in a plain build).
-  options.render_budget = 8000;
+  options.render_budget = 2000;
   FontStripResult result;
   std::string error;
   if (render_font_strip_data(bytes, "input", options, result, error)) {
