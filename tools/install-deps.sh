@@ -23,9 +23,10 @@ handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g
 bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # The kernel build (Debian's armel cross compiler and the kernel's own build
 # tools), the device-tree compiler for the board with the handheld's screen,
-# QEMU's ARM machine and its window, and cpio for the initramfs.
+# QEMU's ARM machine and its window (xdotool gives the window its scale), and
+# cpio for the initramfs.
 virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev cpio gzip xz-utils
-  device-tree-compiler qemu-system-arm qemu-system-gui dpkg-dev)
+  device-tree-compiler qemu-system-arm qemu-system-gui xdotool dpkg-dev)
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
