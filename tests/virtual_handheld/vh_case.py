@@ -307,7 +307,7 @@ def main():
             # Past the first frames, whose band holds only the message's opening blanks.
             time.sleep(2.0)
             if args.case in ("frames", "no_vt"):
-                frames_on_screen(guest, args, 4 if args.case == "frames" else 2, problems)
+                frames_on_screen(guest, args, 4 if args.case == "frames" else 3, problems)
                 if guest.handed_over():
                     problems.append("the intro ended before Select")
             if args.case in TV_CASES:
