@@ -14,6 +14,7 @@
 #include "app/pad.h"
 #include "display/display.h"
 #include "image_files.h"
+#include "interrupt.h"
 
 void push_presses(const CaptureOptions& o, long frame) {
   for (const PadPress& p : o.presses) {
@@ -90,6 +91,13 @@ bool render_loop(IntroState& s, const CaptureOptions& o, FrameSummary& sum, std:
   Progress progress{last + 1, last + 1 > 600, isatty(2) != 0};
   char path[4096];
   for (long n = 0; n <= last; ++n) {
+    if (interrupted()) {
+      if (progress.shown && progress.terminal) std::fputc('\n', stderr);
+      error = n == 0 ? std::string("interrupted")
+                     : "interrupted after frame " + std::to_string(n - 1) +
+                           " (the PNG files of the frames up to it are kept)";
+      return false;
+    }
     draw_frame(s);
     show_back_buffer(s);
     if (png_wanted(o, n)) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "frames.h"
 #include "app/pacer.h"
+#include "frames.h"
+#include "interrupt.h"
 #include "music/music.h"
 #include "options.h"
 #include "soundtrack.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
     std::fputs(usage_text(), stdout);
     return 0;
   }
+  catch_interrupts();
   if (!options.video.empty()) return make_video(options);
   if (!prepare_out_dir(options.out_dir, error)) {
     std::fprintf(stderr, "intro-capture: %s\n", error.c_str());

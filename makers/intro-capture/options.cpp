@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "app/pacer.h"
-#include "video_file.h"
+#include "app/pad.h"
+#include "video_form.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const char USAGE[] =
     "  --gif-step K     put every K-th frame into the animation (default 2: 30 pictures a\n"
     "                   second; GIF viewers slow down steps of 1)\n"
     "  --wav            write the soundtrack to DIR/music.wav (22100 Hz, 16-bit stereo,\n"
-    "                   libmikmod's disk writer with the intro's mixer settings)\n"
+    "                   libmikmod's mixer with the intro's settings, as its disk writer)\n"
     "  --seconds S      only the first S seconds of the soundtrack (default: the whole\n"
     "                   song once through, up to its jump back if it loops; 1800 s at most);\n"
     "                   with --video, the video's length\n"
@@ -43,9 +44,15 @@ const char USAGE[] =
     "  --press LIST     pad presses F:B, comma-separated: button B is pressed right after\n"
     "                   frame F is shown (0 up, 2 left, 4 down, 6 right, 9 Select); on a TV\n"
     "                   layout frame F+1 shows the moved picture; 9 ends the intro after F\n"
+    "                   (and the video with its sound; refused before the video's range)\n"
     "  --help           this text\n"
     "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 bad arguments.\n";
+    "Any folder or file name works. The WAV and the video are written under a hidden\n"
+    "name beside their own and take it only when whole: a failed or interrupted run\n"
+    "leaves the file that was there. Ctrl-C or a kill (SIGTERM) ends a run within a\n"
+    "frame; PNG files already written stay.\n"
+    "Exit status: 0 done, 1 a file could not be written or the run was interrupted,\n"
+    "2 bad arguments.\n";
 
 bool parse_number(const std::string& text, long& value) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -249,6 +256,15 @@ bool check_video(CaptureOptions& o, const std::vector<std::string>& given, std::
     o.video_range = FrameRange{0, frames - 1};
   } else {
     o.video_range = FrameRange{0, MESSAGE_PASS_FRAMES - 1};
+  }
+  for (const PadPress& p : o.presses) {
+    if (p.button == BUTTON_QUIT && p.frame < o.video_range.first) {
+      error = "--press " + std::to_string(p.frame) + ":9 ends the intro after frame " +
+              std::to_string(p.frame) + ", before the video's first frame " +
+              std::to_string(o.video_range.first) +
+              ": the video would hold no frame (press 9 later, or start the range earlier)";
+      return false;
+    }
   }
   return true;
 }

@@ -1,95 +1,220 @@
-// Soundtrack rendering. The disk writer mixes a fixed chunk per update, so
-// the length is measured by what reached the file, and the file is cut back
-// to the exact number of samples asked for.
+// Soundtrack mixing. The tool's driver stands where libmikmod's disk writer
+// would: the same software mixer, fed the same chunk per update, but into
+// memory, so the WAV is written (and a video fed) by this tool itself and no
+// file name ever goes through libmikmod's option strings.
 #include "soundtrack.h"
 
 #include <mikmod.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
-#include "intro_state.h"
+#include "interrupt.h"
 #include "music/music.h"
+#include "part_file.h"
 
 namespace {
 
 constexpr int BYTES_PER_SAMPLE_FRAME = 4;  // 16-bit stereo, as MIX_MODE asks
-// What stdio may still hold back from the file while the song plays.
-constexpr long WRITE_BUFFER_SLACK = 65536;
+constexpr int WAV_HEADER_BYTES = 44;
 
-long file_size(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+// Where the driver's update mixes into; set while a soundtrack is open.
+SoundtrackStream* feeding = nullptr;
+
+void capture_command_line(const CHAR*) {}
+BOOL capture_is_present() { return 1; }
+
+int capture_init() {
+  // As the disk writer: everything mixed in software.
+  md_mode |= DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX;
+  return VC_Init();
 }
 
-void write_u32(unsigned char* p, uint32_t v) {
+void capture_exit() { VC_Exit(); }
+
+void capture_update() {
+  if (feeding == nullptr) return;
+  const ULONG bytes = VC_WriteBytes(reinterpret_cast<SBYTE*>(feeding->chunk.data()),
+                                    SOUNDTRACK_CHUNK_FRAMES * BYTES_PER_SAMPLE_FRAME);
+  feeding->length = static_cast<long>(bytes / BYTES_PER_SAMPLE_FRAME);
+  feeding->taken = 0;
+}
+
+MDRIVER drv_capture = {
+    nullptr,
+    "intro-capture (memory)",
+    "intro-capture memory writer v1.0",
+    0,
+    255,
+    "capture",
+    "",
+    capture_command_line,
+    capture_is_present,
+    VC_SampleLoad,
+    VC_SampleUnload,
+    VC_SampleSpace,
+    VC_SampleLength,
+    capture_init,
+    capture_exit,
+    nullptr,
+    VC_SetNumVoices,
+    VC_PlayStart,
+    VC_PlayStop,
+    capture_update,
+    nullptr,
+    VC_VoiceSetVolume,
+    VC_VoiceGetVolume,
+    VC_VoiceSetFrequency,
+    VC_VoiceGetFrequency,
+    VC_VoiceSetPanning,
+    VC_VoiceGetPanning,
+    VC_VoicePlay,
+    VC_VoiceStop,
+    VC_VoiceStopped,
+    VC_VoiceGetPosition,
+    VC_VoiceRealVolume,
+};
+
+void put_u16(unsigned char* p, unsigned v) {
+  p[0] = static_cast<unsigned char>(v);
+  p[1] = static_cast<unsigned char>(v >> 8);
+}
+
+void put_u32(unsigned char* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
 }
 
-// Cuts the data chunk to at most `max_frames` sample frames and mends the
-// RIFF and data sizes; gives the number of frames left.
-bool trim_wav(const std::string& path, long max_frames, long& frames, std::string& error) {
-  FILE* f = std::fopen(path.c_str(), "r+b");
-  unsigned char header[44];
-  if (f == nullptr || std::fread(header, 1, sizeof header, f) != sizeof header ||
-      std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0 ||
-      std::memcmp(header + 36, "data", 4) != 0) {
-    error = "the disk writer left no WAV file at " + path;
-    if (f != nullptr) std::fclose(f);
-    return false;
-  }
-  const long on_disk = (file_size(path) - 44) / BYTES_PER_SAMPLE_FRAME;
-  frames = std::min<long>(on_disk, max_frames);
+// The header the disk writer gives a 16-bit stereo file of `frames` sample frames.
+void wav_header(unsigned char* h, long frames) {
   const uint32_t data_bytes = static_cast<uint32_t>(frames * BYTES_PER_SAMPLE_FRAME);
-  write_u32(header + 4, 36 + data_bytes);
-  write_u32(header + 40, data_bytes);
-  const bool ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(header, 1, 44, f) == 44 &&
-                  std::fflush(f) == 0 && ftruncate(fileno(f), 44 + static_cast<off_t>(data_bytes)) == 0;
-  std::fclose(f);
-  if (!ok) error = "cannot finish " + path;
-  return ok;
+  std::memcpy(h, "RIFF", 4);
+  put_u32(h + 4, 36 + data_bytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  put_u32(h + 16, 16);
+  put_u16(h + 20, 1);  // PCM
+  put_u16(h + 22, 2);
+  put_u32(h + 24, MIX_FREQUENCY);
+  put_u32(h + 28, MIX_FREQUENCY * BYTES_PER_SAMPLE_FRAME);
+  put_u16(h + 32, BYTES_PER_SAMPLE_FRAME);
+  put_u16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  put_u32(h + 40, data_bytes);
 }
 
-}  // namespace
-
-bool render_soundtrack(const std::string& path, double seconds, SoundtrackResult& result,
-                       std::string& error) {
-  // Only the disk writer: no sound card is touched, whatever the machine has.
-  MikMod_RegisterDriver(&drv_wav);
-  MikMod_RegisterLoader(&load_s3m);
-  // MikMod_Init("") drops its options when it picks the driver itself.
-  std::string option = "file=" + path;
-  drv_wav.CommandLine(option.data());
-
-  static IntroState s;
-  s = IntroState{};
-  s.assets = &EMBEDDED_ASSETS;
-  init_music_and_load(s);
-  if (!s.music_ready || s.module == nullptr) {
-    error = std::string("cannot play the module into ") + path + ": " + MikMod_strerror(MikMod_errno);
-    shut_down_music(s);
-    return false;
-  }
-  const double limit = seconds > 0 ? seconds : WHOLE_SONG_LIMIT_SECONDS;
-  const long wanted = std::lround(limit * MIX_FREQUENCY);
-  const long wanted_bytes = 44 + wanted * BYTES_PER_SAMPLE_FRAME + WRITE_BUFFER_SLACK;
-  start_music(s);
-  // A looping song plays forever: the whole song is one time through it, up
-  // to the update in which the order goes back.
+// The song's samples into `f` after its header: up to `wanted` sample frames,
+// the song's end, its first jump back (when `stop_at_loop`) or an interrupt.
+bool write_samples(IntroState& s, SoundtrackStream& stream, FILE* f, long wanted, bool stop_at_loop,
+                   SoundtrackResult& result) {
   int order = s.module->sngpos;
-  while (Player_Active() && file_size(path) < wanted_bytes) {
-    update_music();
-    if (seconds <= 0 && s.module->sngpos < order) {
+  while (result.sample_frames < wanted) {
+    if (interrupted()) {
+      result.interrupted = true;
+      return true;
+    }
+    if (!mix_chunk(stream)) break;
+    const long keep = std::min(stream.length, wanted - result.sample_frames);
+    if (std::fwrite(stream.chunk.data(), BYTES_PER_SAMPLE_FRAME, static_cast<size_t>(keep), f) !=
+        static_cast<size_t>(keep)) {
+      return false;
+    }
+    stream.taken = stream.length;
+    result.sample_frames += keep;
+    // A looping song plays forever: the whole song is one time through it,
+    // up to the update in which the order goes back.
+    if (stop_at_loop && s.module->sngpos < order) {
       result.song_looped = true;
       break;
     }
     order = s.module->sngpos;
   }
   result.song_ended = !result.song_looped && !Player_Active();
-  shut_down_music(s);  // MikMod_Exit closes the file and writes its header
-  return trim_wav(path, wanted, result.sample_frames, error);
+  return true;
+}
+
+}  // namespace
+
+bool open_soundtrack(IntroState& s, SoundtrackStream& stream, std::string& error) {
+  // Only this driver: no sound card is touched, whatever the machine has.
+  MikMod_RegisterDriver(&drv_capture);
+  MikMod_RegisterLoader(&load_s3m);
+  stream.chunk.assign(static_cast<size_t>(SOUNDTRACK_CHUNK_FRAMES) * 2, 0);
+  stream.length = stream.taken = 0;
+  feeding = &stream;
+  init_music_and_load(s);
+  if (!s.music_ready || s.module == nullptr) {
+    error = std::string("cannot play the module: ") + MikMod_strerror(MikMod_errno);
+    return false;
+  }
+  start_music(s);
+  return true;
+}
+
+bool mix_chunk(SoundtrackStream& stream) {
+  if (!Player_Active()) return false;
+  feeding = &stream;
+  stream.length = stream.taken = 0;
+  update_music();
+  return stream.length > 0;
+}
+
+void take_samples(SoundtrackStream& stream, int16_t* samples, long count) {
+  while (count > 0) {
+    if (stream.taken == stream.length && !mix_chunk(stream)) {
+      std::fill(samples, samples + count * 2, int16_t{0});
+      return;
+    }
+    const long part = std::min(count, stream.length - stream.taken);
+    std::copy_n(stream.chunk.data() + stream.taken * 2, part * 2, samples);
+    stream.taken += part;
+    samples += part * 2;
+    count -= part;
+  }
+}
+
+bool render_soundtrack(const std::string& path, double seconds, SoundtrackResult& result,
+                       std::string& error) {
+  result = SoundtrackResult{};
+  static IntroState s;
+  s = IntroState{};
+  s.assets = &EMBEDDED_ASSETS;
+  SoundtrackStream stream;
+  if (!open_soundtrack(s, stream, error)) {
+    error += " (for " + path + ")";
+    shut_down_music(s);
+    return false;
+  }
+  std::string part;
+  const int fd = create_part_file(path, part, error);
+  if (fd < 0) {
+    shut_down_music(s);
+    return false;
+  }
+  FILE* f = fdopen(fd, "wb");
+  const double limit = seconds > 0 ? seconds : WHOLE_SONG_LIMIT_SECONDS;
+  unsigned char header[WAV_HEADER_BYTES] = {};
+  bool ok = f != nullptr && std::fwrite(header, 1, sizeof header, f) == sizeof header &&
+            write_samples(s, stream, f, std::lround(limit * MIX_FREQUENCY), seconds <= 0, result);
+  shut_down_music(s);
+  if (ok && !result.interrupted) {
+    wav_header(header, result.sample_frames);
+    ok = std::fseek(f, 0, SEEK_SET) == 0 &&
+         std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  }
+  if (f != nullptr) {
+    ok = std::fclose(f) == 0 && ok;
+  } else {
+    close(fd);
+  }
+  if (!ok) error = "cannot write " + path + ": " + std::strerror(errno);
+  if (ok && !result.interrupted && std::rename(part.c_str(), path.c_str()) != 0) {
+    error = "cannot name the finished file " + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok || result.interrupted) unlink(part.c_str());
+  if (ok && result.interrupted) error = "interrupted";
+  return ok && !result.interrupted;
 }

@@ -1,12 +1,12 @@
-// The video: the soundtrack is rendered first (into a temporary WAV, read
-// back whole), then each frame is drawn, shown and encoded, followed by the
-// samples that play while it is on the screen.
+// The video: each frame is drawn, shown and encoded, followed by the samples
+// that play while it is on the screen, mixed then and there; so the memory
+// held is a chunk of sound whatever the range, and button 9 ends the sound
+// where it ends the intro.
 #include "video.h"
 
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,47 +18,18 @@
 #include "display/display.h"
 #include "frames.h"
 #include "image_files.h"
+#include "interrupt.h"
 #include "music/music.h"
 #include "soundtrack.h"
 #include "video_file.h"
 
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
-
-void on_interrupt(int) { interrupted = 1; }
-
 // The first sample of frame n: the soundtrack's time 0 is frame 0's.
 long first_sample_of(long frame) { return (frame * MIX_FREQUENCY + FRAME_RATE / 2) / FRAME_RATE; }
 
-bool read_soundtrack(long last, std::vector<int16_t>& samples, std::string& error) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/intro-capture-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    error = "cannot make a temporary file for the soundtrack: " + std::string(std::strerror(errno));
-    return false;
-  }
-  close(fd);
-  const std::string path = name.data();
-  SoundtrackResult sound;
-  bool ok = render_soundtrack(path, static_cast<double>(last + 1) / FRAME_RATE, sound, error);
-  if (ok) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    samples.assign(static_cast<size_t>(sound.sample_frames) * 2, 0);
-    ok = f != nullptr && std::fseek(f, 44, SEEK_SET) == 0 &&
-         std::fread(samples.data(), 4, static_cast<size_t>(sound.sample_frames), f) ==
-             static_cast<size_t>(sound.sample_frames);
-    if (f != nullptr) std::fclose(f);
-    if (!ok) error = "cannot read back the soundtrack from " + path;
-  }
-  unlink(path.c_str());
-  // A song that ends early is followed by silence.
-  samples.resize(static_cast<size_t>(first_sample_of(last + 1)) * 2, 0);
-  return ok;
-}
+// The most sample frames one frame of the intro is shown for.
+constexpr long MAX_FRAME_SAMPLES = MIX_FREQUENCY / FRAME_RATE + 1;
 
 // On a terminal: frames done and the time left, one line overwritten in place.
 struct VideoProgress {
@@ -69,13 +40,15 @@ struct VideoProgress {
 
 void report(const VideoProgress& p, long done) {
   if (!p.shown || (done % FRAME_RATE != 0 && done != p.total)) return;
-  const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - p.start).count();
+  const double spent =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - p.start).count();
   const double left = done > 0 ? spent / done * (p.total - done) : 0;
-  std::fprintf(stderr, "\rintro-capture: frame %ld of %ld, about %.0f s left ", done, p.total, left);
+  std::fprintf(stderr, "\rintro-capture: frame %ld of %ld, about %.0f s left ", done, p.total,
+               left);
   if (done == p.total) std::fputc('\n', stderr);
 }
 
-bool encode_frames(IntroState& s, const CaptureOptions& o, const std::vector<int16_t>& sound,
+bool encode_frames(IntroState& s, const CaptureOptions& o, SoundtrackStream& sound,
                    VideoFile& video, VideoSummary& sum, std::string& error) {
   std::unique_ptr<PixelTable> table(new PixelTable);
   if (!build_pixel_table(s.display->format, *table)) {
@@ -84,31 +57,34 @@ bool encode_frames(IntroState& s, const CaptureOptions& o, const std::vector<int
   }
   RgbImage image;
   size_image(image, s.display->w, s.display->h);
+  std::vector<int16_t> samples(MAX_FRAME_SAMPLES * 2);
   const long first = o.video_range.first;
   const long last = o.video_range.last;
   VideoProgress progress{isatty(2) != 0, last - first + 1, std::chrono::steady_clock::now()};
   for (long n = 0; n <= last; ++n) {
-    if (interrupted) {
+    if (interrupted()) {
       if (progress.shown) std::fputc('\n', stderr);
       error = "interrupted";
       return false;
     }
     draw_frame(s);
     show_back_buffer(s);
+    // The frames before the range play their sound too, into nothing.
+    const long count = first_sample_of(n + 1) - first_sample_of(n);
+    take_samples(sound, samples.data(), count);
     if (n >= first) {
       surface_to_rgb(s.display, *table, image);
-      const long from = first_sample_of(n), to = first_sample_of(n + 1);
       if (!add_video_picture(video, image, error) ||
-          !add_video_sound(video, sound.data() + from * 2, to - from, error)) {
+          !add_video_sound(video, samples.data(), count, error)) {
         return false;
       }
       sum.frames = n - first + 1;
-      sum.sample_frames += to - from;
+      sum.sample_frames += count;
       report(progress, sum.frames);
     }
     push_presses(o, n);
     s.quit_requested = false;
-    handle_events(s);
+    handle_events(s);  // button 9 stops the music here, as in the intro
     if (s.quit_requested) {
       sum.quit = n < last;
       sum.quit_frame = n;
@@ -116,23 +92,21 @@ bool encode_frames(IntroState& s, const CaptureOptions& o, const std::vector<int
       break;
     }
   }
+  if (sum.frames == 0) {
+    error = "button 9 after frame " + std::to_string(sum.quit_frame) +
+            " ends the intro before frame " + std::to_string(first) +
+            ": the video would hold no frame";
+    return false;
+  }
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 bool write_video(const CaptureOptions& o, VideoSummary& sum, std::string& error) {
-  std::vector<int16_t> sound;
-  if (!read_soundtrack(o.video_range.last, sound, error)) return false;
-  if (interrupted) {
-    error = "interrupted";
-    return false;
-  }
+  // One record, as in the intro: the pictures and the music it plays.
   static IntroState s;
   s = IntroState{};
-  if (!open_capture_intro(s, o.tv, error)) {
+  SoundtrackStream sound;
+  if (!open_capture_intro(s, o.tv, error) || !open_soundtrack(s, sound, error)) {
     shut_down(s);
     return false;
   }
@@ -156,13 +130,8 @@ bool write_video(const CaptureOptions& o, VideoSummary& sum, std::string& error)
 
 bool render_video(const CaptureOptions& o, VideoSummary& sum, std::string& error) {
   const auto start = std::chrono::steady_clock::now();
-  // Ctrl-C or a kill ends the run the clean way: the temporary files go.
-  interrupted = 0;
-  void (*before_int)(int) = std::signal(SIGINT, on_interrupt);
-  void (*before_term)(int) = std::signal(SIGTERM, on_interrupt);
   const bool ok = write_video(o, sum, error);
-  std::signal(SIGINT, before_int);
-  std::signal(SIGTERM, before_term);
-  sum.seconds_taken = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  sum.seconds_taken =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return ok;
 }

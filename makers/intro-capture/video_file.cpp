@@ -26,6 +26,7 @@ extern "C" {
 #include <vector>
 
 #include "app/pacer.h"
+#include "part_file.h"
 
 namespace {
 
@@ -33,8 +34,6 @@ namespace {
 constexpr int MAX_ENCODER_THREADS = 6;
 
 struct FormSettings {
-  const char* extension;
-  const char* name;
   const char* video_encoder;
   const char* video_codec_name;
   AVPixelFormat pixels;
@@ -44,11 +43,11 @@ struct FormSettings {
   long audio_bit_rate;
 };
 
+// In the order of VideoForm.
 const FormSettings FORMS[] = {
-    {".mp4", "MP4 (H.264, AAC)", "libx264", "H.264", AV_PIX_FMT_YUV420P, "aac", "AAC", 48000, 192000},
-    {".webm", "WebM (VP9, Opus)", "libvpx-vp9", "VP9", AV_PIX_FMT_YUV420P, "libopus", "Opus", 48000, 128000},
-    {".mkv", "Matroska (lossless H.264 RGB, FLAC)", "libx264rgb", "lossless H.264 RGB", AV_PIX_FMT_BGR0,
-     "flac", "FLAC", 0, 0},
+    {"libx264", "H.264", AV_PIX_FMT_YUV420P, "aac", "AAC", 48000, 192000},
+    {"libvpx-vp9", "VP9", AV_PIX_FMT_YUV420P, "libopus", "Opus", 48000, 128000},
+    {"libx264rgb", "lossless H.264 RGB", AV_PIX_FMT_BGR0, "flac", "FLAC", 0, 0},
 };
 
 const FormSettings& settings_of(VideoForm form) { return FORMS[static_cast<int>(form)]; }
@@ -57,10 +56,6 @@ std::string av_message(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {0};
   av_strerror(code, text, sizeof text);
   return text;
-}
-
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 }  // namespace
@@ -89,18 +84,6 @@ struct VideoFile {
   int converted_capacity = 0;
 };
 
-bool video_form_of(const std::string& path, VideoForm& form) {
-  for (int i = 0; i < 3; ++i) {
-    if (ends_with(path, FORMS[i].extension)) {
-      form = static_cast<VideoForm>(i);
-      return true;
-    }
-  }
-  return false;
-}
-
-const char* video_form_name(VideoForm form) { return settings_of(form).name; }
-
 namespace {
 
 void free_video(VideoFile* v) {
@@ -123,24 +106,9 @@ void free_video(VideoFile* v) {
 // A name beside `path`, unused until now, that no reader takes for the
 // finished file.
 bool make_temporary(VideoFile& v, std::string& error) {
-  const size_t slash = v.path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "" : v.path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? v.path : v.path.substr(slash + 1);
-  std::vector<char> pattern;
-  const std::string text = dir + "." + name + ".part-XXXXXX";
-  pattern.assign(text.begin(), text.end());
-  pattern.push_back('\0');
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    error = "cannot write " + v.path + ": " + std::strerror(errno);
-    return false;
-  }
-  // mkstemp makes owner-only files; the video gets the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  const int fd = create_part_file(v.path, v.temporary, error);
+  if (fd < 0) return false;
   close(fd);
-  v.temporary = pattern.data();
   return true;
 }
 
@@ -152,8 +120,8 @@ int encoder_threads() {
 bool open_video_encoder(VideoFile& v, const FormSettings& f, std::string& error) {
   const AVCodec* codec = avcodec_find_encoder_by_name(f.video_encoder);
   if (codec == nullptr) {
-    error = std::string("this FFmpeg has no ") + f.video_codec_name + " encoder (" + f.video_encoder +
-            ") for " + f.extension + " files";
+    error = std::string("this FFmpeg has no ") + f.video_codec_name + " encoder (" +
+            f.video_encoder + ") for " + video_form_extension(v.form) + " files";
     return false;
   }
   v.video_stream = avformat_new_stream(v.muxer, nullptr);
@@ -234,8 +202,8 @@ bool open_video_encoder(VideoFile& v, const FormSettings& f, std::string& error)
 bool open_audio_encoder(VideoFile& v, const FormSettings& f, std::string& error) {
   const AVCodec* codec = avcodec_find_encoder_by_name(f.audio_encoder);
   if (codec == nullptr) {
-    error = std::string("this FFmpeg has no ") + f.audio_codec_name + " encoder (" + f.audio_encoder +
-            ") for " + f.extension + " files";
+    error = std::string("this FFmpeg has no ") + f.audio_codec_name + " encoder (" +
+            f.audio_encoder + ") for " + video_form_extension(v.form) + " files";
     return false;
   }
   v.audio_stream = avformat_new_stream(v.muxer, nullptr);
@@ -341,9 +309,13 @@ bool resample(VideoFile& v, const int16_t* samples, int count, std::string& erro
     v.converted_capacity = wanted;
   }
   const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(samples)};
-  const int made = swr_convert(v.resampler, v.converted.data(), v.converted_capacity,
-                               samples != nullptr ? in : nullptr, count);
-  if (made < 0 || av_audio_fifo_write(v.fifo, reinterpret_cast<void**>(v.converted.data()), made) < made) {
+  const int made = v.converted.empty()
+                       ? 0
+                       : swr_convert(v.resampler, v.converted.data(), v.converted_capacity,
+                                     samples != nullptr ? in : nullptr, count);
+  if (made < 0 ||
+      (made > 0 &&
+       av_audio_fifo_write(v.fifo, reinterpret_cast<void**>(v.converted.data()), made) < made)) {
     error = "cannot convert the soundtrack";
     return false;
   }
@@ -391,14 +363,18 @@ VideoFile* open_video(const std::string& path, int width, int height, int scale,
   v->packet = av_packet_alloc();
   int code = avformat_alloc_output_context2(&v->muxer, nullptr, nullptr, path.c_str());
   bool ok = v->packet != nullptr && code >= 0 && v->muxer != nullptr;
-  if (!ok) error = "this FFmpeg cannot write " + std::string(f.extension) + " files: " + av_message(code);
+  if (!ok)
+    error = "this FFmpeg cannot write " + std::string(video_form_extension(form)) +
+            " files: " + av_message(code);
   ok =
       ok && open_video_encoder(*v, f, error) && open_audio_encoder(*v, f, error) && make_temporary(*v, error);
   if (ok) {
     // The MP4 muxer opens the file again by this name to move its index.
+    // FFmpeg takes a name like "a:b.mkv" for protocol "a"; "file:" says it is a file.
+    const std::string url = "file:" + v->temporary;
     av_freep(&v->muxer->url);
-    v->muxer->url = av_strdup(v->temporary.c_str());
-    code = avio_open(&v->muxer->pb, v->temporary.c_str(), AVIO_FLAG_WRITE);
+    v->muxer->url = av_strdup(url.c_str());
+    code = avio_open(&v->muxer->pb, url.c_str(), AVIO_FLAG_WRITE);
     if (code < 0) {
       error = "cannot write " + path + ": " + av_message(code);
       ok = false;
@@ -445,6 +421,12 @@ bool add_video_sound(VideoFile& v, const int16_t* samples, long sample_frames, s
 }
 
 bool finish_video(VideoFile* v, std::string& error) {
+  if (v->pictures == 0) {
+    // Players take a file of no picture for a broken one: the old file stays.
+    error = "no frame for " + v->path + ": nothing is written";
+    abandon_video(v);
+    return false;
+  }
   bool ok = resample(*v, nullptr, 0, error) && drain_fifo(*v, true, error) &&
             encode(*v, v->audio, v->audio_stream, nullptr, error) &&
             encode(*v, v->video, v->video_stream, nullptr, error);

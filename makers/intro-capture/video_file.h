@@ -9,14 +9,9 @@
 #include <string>
 
 #include "image_files.h"
+#include "video_form.h"
 
 struct VideoFile;  // the muxer, the two encoders and their buffers
-
-enum class VideoForm { Mp4, WebM, Matroska };
-
-// The form a file name asks for; false for a name without a known extension.
-bool video_form_of(const std::string& path, VideoForm& form);
-const char* video_form_name(VideoForm form);
 
 // Opens `path`'s temporary file and both encoders for pictures of
 // width x height display pixels, each shown as a scale x scale block, at

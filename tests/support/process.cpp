@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -41,6 +42,11 @@ ProcessResult run_process(const ProcessSpec& launch) {
     for (const auto& name : launch.unset_env) unsetenv(name.c_str());
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
+    if (launch.file_size_limit > 0) {
+      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
+                         static_cast<rlim_t>(launch.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     std::vector<char*> args;
     for (const auto& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -78,11 +84,14 @@ ProcessResult run_process(const ProcessSpec& launch) {
     if (fd.fd >= 0) close(fd.fd);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.peak_memory_kb = usage.ru_maxrss;
   if (!result.timed_out && WIFEXITED(status)) {
     result.exited = true;
     result.exit_status = WEXITSTATUS(status);
   }
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
 

@@ -11,6 +11,8 @@ struct ProcessResult {
   bool exited = false;    // ended by itself (not killed)
   int exit_status = -1;   // when exited
   bool timed_out = false;
+  int signal = 0;           // the signal that ended it, when one did
+  long peak_memory_kb = 0;  // its largest resident size
   std::string out;
   std::string err;
 };
@@ -21,6 +23,7 @@ struct ProcessSpec {
   std::vector<std::string> unset_env;
   std::string cwd;
   int timeout_seconds = 60;
+  long file_size_limit = 0;  // bytes a file of the child may grow to (SIGXFSZ past it); 0: none
 };
 
 ProcessResult run_process(const ProcessSpec& launch);

@@ -327,3 +327,23 @@ TEST(CaptureAnimation, ShowsTheSameFramesAsThePngsOnTheirTimes) {
     }
   }
 }
+
+TEST(CaptureFrames, AnInterruptedRunStopsAndKeepsTheFramesWritten) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const TempFolder dir;
+    int status = 0;
+    // Ten PNG files over a million frames: the first is written long before the signal.
+    const std::string text =
+        run_on_terminal({"--out", dir.path(), "--frames", "0-999999", "--every", "100000"},
+                        "frame 600 of 1000000", &status, signal_number);
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_NE(text.find("intro-capture: interrupted after frame "), std::string::npos) << text;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"frame-00000.png"});
+    EXPECT_TRUE(read_png(dir / "frame-00000.png").ok);
+  }
+}

@@ -1,11 +1,21 @@
 // intro-capture's soundtrack: a well-formed WAV in the intro's mixer format,
 // of the length asked for or of the whole song once through as libmikmod
-// plays it (up to its jump back), and holding real sound.
+// plays it (up to its jump back), and holding real sound; under any folder
+// name, and never half written.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "intro_state.h"
@@ -117,6 +127,18 @@ double song_seconds() {
   return seconds;
 }
 
+std::vector<std::string> sorted_files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Far more than any WAV these tests ask for: a run that writes without end
+// is stopped by SIGXFSZ instead of filling the disk.
+constexpr long FILE_SIZE_BOUND = 64L << 20;
+
 }  // namespace
 
 TEST(CaptureSound, TheFirstSecondsAreCutToTheSampleAndHoldMusic) {
@@ -144,4 +166,76 @@ TEST(CaptureSound, TheWholeSoundtrackIsTheSongAsLibmikmodPlaysItAndStartsLikeThe
   ASSERT_GE(whole.samples.size(), start.samples.size());
   EXPECT_TRUE(std::equal(start.samples.begin(), start.samples.end(), whole.samples.begin()))
       << "a shortened soundtrack must be the beginning of the whole one";
+}
+
+TEST(CaptureSound, AnyFolderNameGetsTheWavAndNoOtherFileIsTouched) {
+  const Wav reference = capture_wav({"--seconds", "0.5"});
+  ASSERT_EQ(reference.samples.size(), static_cast<size_t>(2 * std::lround(0.5 * MIX_FREQUENCY)));
+  // libmikmod's driver options end a value at a comma: "file=a,b/music.wav" names "a".
+  for (const std::string name : {"a,b", "x,file=y", ",", "with space", "semi;colon:quote'"}) {
+    SCOPED_TRACE(name);
+    const TempFolder dir;
+    std::vector<std::string> expected = {name};
+    const std::string before_comma = name.substr(0, name.find(','));
+    if (before_comma != name && !before_comma.empty()) {
+      write_file(dir / before_comma, "a file the maker keeps");
+      expected.push_back(before_comma);
+    }
+    std::sort(expected.begin(), expected.end());
+    ProcessSpec launch = capture_launch({"--out", name, "--wav", "--seconds", "0.5"}, 60);
+    launch.cwd = dir.path();
+    launch.file_size_limit = FILE_SIZE_BOUND;
+    const ProcessResult r = run_process(launch);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timed_out ? ", timed out" : "");
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(sorted_files_in(dir.path()), expected);
+    if (expected.size() > 1) {
+      EXPECT_EQ(read_file(dir / before_comma), "a file the maker keeps");
+    }
+    EXPECT_EQ(sorted_files_in(dir / name), std::vector<std::string>{"music.wav"});
+    const Wav w = read_wav(dir / name + "/music.wav");
+    expect_intro_format(w);
+    EXPECT_TRUE(w.samples == reference.samples) << "not the soundtrack written into a plain folder";
+  }
+}
+
+TEST(CaptureSound, AnInterruptedWavKeepsTheFileThereAndLeavesNoPart) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const TempFolder dir;
+    const TempFolder logs;
+    std::filesystem::create_directory(dir / "out");
+    const std::string wav = dir / "out/music.wav";
+    write_file(wav, "an earlier take");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (std::freopen((logs / "err.txt").c_str(), "w", stderr) == nullptr ||
+          std::freopen("/dev/null", "w", stdout) == nullptr) {
+        _exit(126);
+      }
+      const rlimit limit{FILE_SIZE_BOUND, FILE_SIZE_BOUND};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      execl(CAPTURE_BINARY, CAPTURE_BINARY, "--out", (dir / "out").c_str(), "--wav", "--seconds",
+            "3600", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Once the tool has begun writing (a new file beside the WAV, or the WAV itself).
+    bool writing = false;
+    for (int i = 0; i < 60000 && !writing; ++i) {
+      writing = sorted_files_in(dir / "out").size() > 1 || read_file(wav) != "an earlier take";
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, signal_number);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(writing) << "the tool wrote nothing in a minute";
+    ASSERT_TRUE(WIFEXITED(status))
+        << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(read_file(logs / "err.txt").find("intro-capture: interrupted"), std::string::npos)
+        << read_file(logs / "err.txt");
+    EXPECT_EQ(sorted_files_in(dir / "out"), std::vector<std::string>{"music.wav"});
+    EXPECT_EQ(read_file(wav), "an earlier take");
+  }
 }

@@ -106,6 +106,7 @@ TEST(CaptureVideo, TheLosslessFormHoldsThePngFramesAndTheWavExactly) {
        {"--tv", "On288", "--press", "20:6,20:4,21:0"},
        30},
       {"button 9 ends it", 0, 59, 1, {"--press", "30:9"}, 31},
+      {"button 9 right after the range's first frame", 30, 40, 1, {"--press", "30:9"}, 1},
   };
   for (const LosslessCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -256,51 +257,6 @@ TEST(CaptureVideo, RefusalsSayWhyAndLeaveNothingBehind) {
   }
 }
 
-namespace {
-
-// Runs the tool with a terminal as its standard output and error; gives
-// what it wrote there, or "timed out". Once `interrupt_at` has been written
-// (when not empty), the tool gets a SIGINT, as from Ctrl-C.
-std::string run_on_terminal(const std::vector<std::string>& args, std::string interrupt_at = "",
-                            int* exit_status = nullptr) {
-  std::vector<std::string> argv = {CAPTURE_BINARY};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> pointers;
-  for (std::string& a : argv) pointers.push_back(a.data());
-  pointers.push_back(nullptr);
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    execv(pointers[0], pointers.data());
-    _exit(127);
-  }
-  if (child < 0) return "no terminal";
-  std::string text;
-  for (;;) {
-    pollfd p{terminal, POLLIN, 0};
-    if (poll(&p, 1, 120000) <= 0) {
-      kill(child, SIGKILL);
-      text = "timed out";
-      break;
-    }
-    char buffer[4096];
-    const ssize_t got = read(terminal, buffer, sizeof buffer);
-    if (got <= 0) break;  // the child has closed the terminal
-    text.append(buffer, static_cast<size_t>(got));
-    if (!interrupt_at.empty() && text.find(interrupt_at) != std::string::npos) {
-      kill(child, SIGINT);
-      interrupt_at.clear();
-    }
-  }
-  close(terminal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (exit_status != nullptr) *exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return text;
-}
-
-}  // namespace
-
 TEST(CaptureVideo, OnATerminalAProgressLineGivesTheFramesDoneAndTheTimeLeft) {
   const TempFolder dir;
   const std::string text =
@@ -313,11 +269,147 @@ TEST(CaptureVideo, OnATerminalAProgressLineGivesTheFramesDoneAndTheTimeLeft) {
 }
 
 TEST(CaptureVideo, AnInterruptedVideoLeavesNoFileBehind) {
+  // A range whose whole soundtrack would take minutes and gigabytes to make.
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const TempFolder dir;
+    const TempFolder tmp;
+    int status = 0;
+    const std::string text =
+        run_on_terminal({"--video", dir / "intro.mkv", "--frames", "0-999999", "--scale", "1"},
+                        "frame 60 of 1000000", &status, signal_number, tmp.path());
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_NE(text.find("intro-capture: interrupted"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  }
+}
+
+namespace {
+
+// Far more than any video or WAV these tests ask for: a run that writes
+// without end is stopped by SIGXFSZ instead of filling the disk.
+constexpr long FILE_SIZE_BOUND = 64L << 20;
+
+// The WAV of frames 0..frames-1, as the tool writes it.
+std::vector<int16_t> soundtrack_of(long frames) {
   const TempFolder dir;
-  int status = 0;
-  const std::string text = run_on_terminal(
-      {"--video", dir / "intro.mkv", "--frames", "0-3599", "--scale", "1"}, "frame 60 of 3600", &status);
-  EXPECT_EQ(status, 1) << text;
-  EXPECT_NE(text.find("intro-capture: interrupted"), std::string::npos) << text;
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  expect_success(run_capture({"--out", dir.path(), "--wav", "--seconds", seconds_text(frames)}));
+  return wav_samples(dir / "music.wav");
+}
+
+}  // namespace
+
+TEST(CaptureVideo, NeedsNoTemporaryFolderWhateverItsName) {
+  constexpr long FRAMES = 30;
+  const std::vector<int16_t> wav = soundtrack_of(FRAMES);
+  ASSERT_EQ(static_cast<long>(wav.size()), first_sample_of(FRAMES) * 2);
+  struct Case {
+    const char* what;
+    const char* tmpdir;  // under the test's folder
+    bool made;           // a folder of that name is there
+  };
+  // libmikmod's driver options end a value at a comma: "file=DIR/t,u/..." names "DIR/t".
+  const Case cases[] = {{"a comma in its name", "t,u", true},
+                        {"a folder that is not there", "missing", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempFolder dir;
+    std::filesystem::create_directory(dir / "out");
+    write_file(dir / "t", "a file the maker keeps");
+    if (c.made) std::filesystem::create_directory(dir / c.tmpdir);
+    ProcessSpec launch = capture_launch({"--video", dir / "out/intro.mkv", "--frames",
+                                         "0-" + std::to_string(FRAMES - 1), "--scale", "1"},
+                                        60);
+    launch.env.emplace_back("TMPDIR", dir / c.tmpdir);
+    launch.file_size_limit = FILE_SIZE_BOUND;
+    const ProcessResult r = run_process(launch);
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << (r.timed_out ? ", timed out" : "");
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "t"), "a file the maker keeps");
+    if (c.made) {
+      EXPECT_TRUE(std::filesystem::is_empty(dir / c.tmpdir));
+    }
+    EXPECT_EQ(files_in(dir / "out"), std::vector<std::string>{"intro.mkv"});
+    const DecodedVideo v = decode_video(dir / "out/intro.mkv", RATE);
+    ASSERT_EQ(v.problem, "");
+    EXPECT_EQ(static_cast<long>(v.pictures.size()), FRAMES);
+    EXPECT_TRUE(v.sound == wav) << v.sound.size() / 2 << " sample frames, " << wav.size() / 2
+                                << " wanted";
+  }
+}
+
+TEST(CaptureVideo, AnyFileNameTheMakerTypesIsWritten) {
+  // Relative to the folder the tool runs in; FFmpeg reads "NAME:" as a protocol.
+  for (const std::string name : {"a:b.mkv", "pipe:1.mkv", "file,x=y.mp4", "x:y/intro.webm"}) {
+    SCOPED_TRACE(name);
+    const TempFolder dir;
+    const std::string folder =
+        name.find('/') == std::string::npos ? "" : name.substr(0, name.find('/'));
+    if (!folder.empty()) std::filesystem::create_directory(dir / folder);
+    ProcessSpec launch = capture_launch({"--video", name, "--frames", "0-9", "--scale", "1"}, 60);
+    launch.cwd = dir.path();
+    launch.file_size_limit = FILE_SIZE_BOUND;
+    const ProcessResult r = run_process(launch);
+    expect_success(r);
+    EXPECT_EQ(r.out.find("\n"), r.out.size() - 1) << "one line of summary: " << r.out;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{folder.empty() ? name : folder});
+    const DecodedVideo v = decode_video(dir / name, RATE);
+    ASSERT_EQ(v.problem, "");
+    EXPECT_EQ(v.pictures.size(), 10u);
+  }
+}
+
+TEST(CaptureVideo, AVideoOfNoFrameIsRefusedAndTheFileThereKept) {
+  struct Case {
+    const char* extension;
+    const char* frames;
+    const char* press;
+  };
+  // Button 9 after a frame before the range's first: the intro ends before the video starts.
+  const Case cases[] = {{".mkv", "30", "10:9"},
+                        {".mp4", "30", "10:9"},
+                        {".webm", "30", "10:9"},
+                        {".mkv", "30-40", "29:9"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.extension) + " --frames " + c.frames + " --press " + c.press);
+    const TempFolder dir;
+    const std::string name = std::string("intro") + c.extension;
+    write_file(dir / name, "an earlier video");
+    const ProcessResult r = run_capture(
+        {"--video", dir / name, "--scale", "1", "--frames", c.frames, "--press", c.press});
+    ASSERT_TRUE(r.exited) << "ended by signal " << r.signal;
+    EXPECT_EQ(r.exit_status, 2) << r.err;
+    EXPECT_NE(r.err.find("the video would hold no frame"), std::string::npos) << r.err;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{name});
+    EXPECT_EQ(read_file(dir / name), "an earlier video");
+  }
+}
+
+TEST(CaptureVideo, ButtonNineEndsTheSoundWhereItEndsTheIntroWhateverTheRange) {
+  struct Case {
+    const char* frames;
+    const char* press;
+    long first, quit;  // the range's first frame, the frame button 9 follows
+  };
+  const Case cases[] = {{"0-999999", "170:9", 0, 170}, {"600-999999", "700:9", 600, 700}};
+  const std::vector<int16_t> wav = soundtrack_of(701);
+  ASSERT_EQ(static_cast<long>(wav.size()), first_sample_of(701) * 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frames);
+    const TempFolder dir;
+    const ProcessResult r = run_capture(
+        {"--video", dir / "intro.mkv", "--frames", c.frames, "--press", c.press, "--scale", "1"});
+    expect_success(r);
+    // The soundtrack of the whole range would be 1.5 GB; a chunk of it is 32 KB.
+    EXPECT_LT(r.peak_memory_kb, 600L * 1024) << "the sound is not made as the frames are";
+    RecordProperty(std::string("peak_memory_kb_") + c.frames, std::to_string(r.peak_memory_kb));
+    const DecodedVideo v = decode_video(dir / "intro.mkv", RATE);
+    ASSERT_EQ(v.problem, "");
+    EXPECT_EQ(static_cast<long>(v.pictures.size()), c.quit - c.first + 1);
+    const std::vector<int16_t> wanted(wav.begin() + first_sample_of(c.first) * 2,
+                                      wav.begin() + first_sample_of(c.quit + 1) * 2);
+    EXPECT_TRUE(v.sound == wanted)
+        << v.sound.size() / 2 << " sample frames, " << wanted.size() / 2 << " wanted";
+  }
 }

@@ -1,0 +1,29 @@
+#include "part_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+int create_part_file(const std::string& path, std::string& part, std::string& error) {
+  const size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string text = dir + "." + name + ".part-XXXXXX";
+  std::vector<char> pattern(text.begin(), text.end());
+  pattern.push_back('\0');
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return -1;
+  }
+  // mkstemp makes owner-only files; the finished file gets the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  part = pattern.data();
+  return fd;
+}

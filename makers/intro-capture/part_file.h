@@ -1,0 +1,11 @@
+// A file written under a temporary name beside the one asked for and given
+// its name only when it is whole, so that a failed or interrupted run never
+// leaves half a file under that name, nor replaces the one that was there.
+#pragma once
+
+#include <string>
+
+// Creates an empty file of a fresh name beside `path` (".NAME.part-XXXXXX"),
+// with the permissions a new file gets; gives its descriptor and its name
+// in `part`, or -1 with `error` set.
+int create_part_file(const std::string& path, std::string& part, std::string& error);
