@@ -61,7 +61,7 @@ trap 'kill "$qemu" 2>/dev/null || true' INT TERM
 # 320 x 240, and it is made the scaled size.
 if [ "$scale" != 1 ]; then
   for _ in $(seq 300); do
-    window=$(xdotool search --name "^QEMU \\($title" 2>/dev/null | head -n 1 || true)
+    window=$(xdotool search --name "^QEMU \\($title-0\\)" 2>/dev/null | head -n 1 || true)
     if [ -n "$window" ] && xdotool getwindowgeometry "$window" 2>/dev/null | grep -q 'Geometry: 320x240'; then
       xdotool windowsize "$window" $((320 * scale)) $((240 * scale))
       break

@@ -33,8 +33,9 @@ END_TIMEOUT = 60
 # them back.
 TV_CASES = {"tv_off": ("Off", "0000", "00ef"), "tv_on288": ("On288", "0100", "011f"),
             "tv_on240": ("On240", "0100", "00ef"), "tv_other": ("OnOther", "0100", "01df")}
-# What the guest prints once the intro has handed over (or ended).
-HANDED_OVER = ("stand-in:", "vh: exit status")
+# What the guest prints when Select reaches the pad (before the intro can
+# see it), once the intro has handed over, and once it has ended.
+HANDED_OVER = ("vh: select pressed", "stand-in:", "vh: exit status")
 
 
 class Guest:
