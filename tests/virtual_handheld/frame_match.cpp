@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
   }
   // A copy takes a small part of a frame's time: most dumps miss it.
   if (2 * whole <= static_cast<int>(dumps.size())) {
-    ++failures, std::fprintf(stderr, "FAIL: only %d of %zu dumps are whole frames\n", whole,
-                             dumps.size());
+    ++failures,
+        std::fprintf(stderr, "FAIL: only %d of %zu dumps are whole frames\n", whole, dumps.size());
   }
   shut_down(s);
   return failures == 0 ? 0 : 1;
