@@ -101,8 +101,10 @@ frame_profile=$(sed -n '/^Ir  *file:function/,$p' "$out/frame.profile.txt" | sed
   sed -e 's#/usr/lib/x86_64-linux-gnu/##' -e "s#$root/##")
 
 mkdir -p "$(dirname "$doc")"
-# The ARM count of tools/count-handheld-instructions.sh stays as it was.
+# The ARM count of tools/count-handheld-instructions.sh and the cycles of
+# tools/count-handheld-cycles.sh stay as they were.
 handheld_block=$(sed -n '/^<!-- handheld-count -->$/,/^<!-- \/handheld-count -->$/p' "$doc" 2>/dev/null || true)
+cycles_block=$(sed -n '/^<!-- handheld-cycles -->$/,/^<!-- \/handheld-cycles -->$/p' "$doc" 2>/dev/null || true)
 cat >"$doc" <<EOF
 # Performance
 
@@ -296,4 +298,5 @@ handheld build does not load; the heap peak is the better guide to what the
 intro itself needs there.
 EOF
 if [ -n "$handheld_block" ]; then printf '\n%s\n' "$handheld_block" >>"$doc"; fi
+if [ -n "$cycles_block" ]; then printf '\n%s\n' "$cycles_block" >>"$doc"; fi
 echo "Wrote $doc"

@@ -57,7 +57,8 @@ Beside the x86 stand-in above, this counts the handheld's own instructions,
 compiled as they run there (no SIMD, soft float, SDL's generic C blitters).
 The ARM920T runs one instruction a cycle at best; cache misses on the
 full-screen copies and multi-cycle loads and multiplies come on top, so the
-share is a lower bound of the real load.
+share is a lower bound of the real load: the cycle model's figures below
+(\`tools/count-handheld-cycles.sh\`) give the load itself.
 <!-- /handheld-count -->"
 
 doc=docs/performance.md

@@ -17,9 +17,11 @@ media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libg
   "${video_packages[@]}")
 # clang makes old-ABI code (llvm-14: its archiver and binary tools), GNU as
 # assembles the C library, the armel cross packages give the C++ headers and
-# the kernel headers.
+# the kernel headers; qemu-user's dynamic qemu-arm loads the cycle model (a
+# plugin built with gcc against the header of Debian's qemu source).
 handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g++-12-arm-linux-gnueabi
-  linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static)
+  linux-libc-dev-armel-cross dpkg-dev xz-utils make pkg-config cmake zip unzip qemu-user-static qemu-user
+  gcc libglib2.0-dev)
 bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # The kernel build (Debian's armel cross compiler and the kernel's own build
 # tools), the device-tree compiler for the board with the handheld's screen,

@@ -1,13 +1,18 @@
-// What the committed pictures must give the scroller: band rows on which the
-// letters read, counters that open, letters without cracks, and punctuation
-// that stays with its word on the wave.
+// What the committed media must give the scroller: band rows on which the
+// letters read, counters that open, letters without cracks, punctuation
+// that stays with its word on the wave, an outline without gaps in the
+// frames of a pass, and a short pause where the message wraps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "app/intro.h"
 #include "assets/pictures.h"
+#include "fx/scroller.h"
 #include "support/intro_fixture.h"
 
 namespace {
@@ -126,6 +131,12 @@ TEST_F(SdlVideo, BandRowsAreLightEnoughForTheBodyAndDarkOrBrightEnoughForTheOutl
   const BandShares letters = band_shares(s.background, 46, 192);
   EXPECT_GE(letters.light, letters.total * 75 / 100) << "pixels with luma >= 45 in the letters' rows";
   EXPECT_GE(letters.strong, letters.total / 2) << "pixels the red outline stands 3 : 1 off, in the letters' rows";
+  // And every 10 of those rows on their own: where the sky glows over the
+  // mountains the outline melted into it while the average still passed.
+  for (int top = 46; top <= 192; top += 10) {
+    const BandShares rows = band_shares(s.background, top, std::min(top + 9, 192));
+    EXPECT_GE(rows.strong, rows.total / 2) << "rows " << top << "..." << std::min(top + 9, 192);
+  }
   SDL_FreeSurface(s.background);
   SDL_FreeSurface(s.dimmed_background);
 }
@@ -160,7 +171,9 @@ TEST_F(FontCells, MAndWHaveNoRedCracksBetweenTheirStrokes) {
   }
 }
 
-TEST_F(FontCells, PunctuationIsHeavyAndSitsAgainstTheLetterBeforeIt) {
+TEST_F(FontCells, PunctuationIsHeavyAndCentredInItsCell) {
+  // A mark pushed to one side of its 20-pixel cell leaves a word ending in a
+  // wide gap; centred, its dots stand in the two strips in the middle.
   struct Case {
     char c;
     int lowest_row;  // of the ink: the baseline's outline row, or the tail below it
@@ -168,15 +181,17 @@ TEST_F(FontCells, PunctuationIsHeavyAndSitsAgainstTheLetterBeforeIt) {
   const Case cases[] = {{'.', 17}, {',', 19}, {':', 17}, {';', 19}, {'!', 17}, {'?', 17}};
   for (const Case& k : cases) {
     const Cell cell = cell_of(s.font, k.c);
-    int first_column = 20, lowest = -1, body = 0;
+    int first_column = 20, last_column = -1, lowest = -1, body = 0;
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 20; ++x) {
         if (cell.px[y][x] == BLACK) continue;
         first_column = std::min(first_column, x);
+        last_column = std::max(last_column, x);
         lowest = std::max(lowest, y);
         body += cell.px[y][x] == MAGENTA;
       }
-    EXPECT_LE(first_column, 1) << k.c;
+    EXPECT_LE(std::abs(first_column - (19 - last_column)), 1) << k.c << ": ink in columns " << first_column << ".."
+                                                              << last_column;
     EXPECT_EQ(lowest, k.lowest_row) << k.c;
     EXPECT_GE(body, 16) << k.c << ": a mark lighter than a 4 x 4 dot reads as a speck";
   }
@@ -245,6 +260,30 @@ void ink_columns(const Cell& cell, int& first, int& last) {
 
 }  // namespace
 
+TEST_F(FontCells, LettersAreWideEnoughToHoldAWordTogether) {
+  // Cells are 20 pixels whatever the letter: a bare stem of an I left STILL
+  // reading as ST I LL.
+  for (char c = 'A'; c <= 'Z'; ++c) {
+    int first, last;
+    ink_columns(cell_of(s.font, c), first, last);
+    EXPECT_GE(last - first + 1, 10) << c;
+  }
+}
+
+TEST_F(FontCells, CrossbarAndWaistsShowThePictureThrough) {
+  // Outline alone across the middle of A, B and 8 breaks the see-through body
+  // in two; at least one row of body must cross it in the middle column.
+  for (char c : {'A', 'B', '8'}) {
+    const Cell cell = cell_of(s.font, c);
+    int first, last;
+    ink_columns(cell, first, last);
+    const int middle = (first + last) / 2;
+    int body_rows = 0;
+    for (int y = 7; y <= 10; ++y) body_rows += cell.px[y][middle] == MAGENTA;
+    EXPECT_GE(body_rows, 1) << c;
+  }
+}
+
 TEST_F(FontCells, MAndWAreToldFromHByTheTipOfTheirV) {
   // Rows 1 and 16 are the body's cap line and baseline. H is open at both
   // in its middle; M's V runs down to the baseline and W's up to the cap line.
@@ -302,4 +341,77 @@ TEST_F(FontCells, MarksKeepTheirDotsApartOnTheSteepestStretch) {
     const Cell cell = cell_of(s.font, c);
     for (int step : {0, 2, -2}) EXPECT_EQ(pieces(stepped(cell, step), ink), 2) << c << " stepped by " << step;
   }
+}
+
+namespace {
+
+// Frames as the intro draws them, from the committed media.
+class PassFrames : public PreparedIntro {
+ protected:
+  static std::vector<uint16_t> pixels(SDL_Surface* surface) {
+    std::vector<uint16_t> out(320 * 240);
+    for (int y = 0; y < 240; ++y)
+      for (int x = 0; x < 320; ++x) out[y * 320 + x] = pixel_at(surface, x, y);
+    return out;
+  }
+
+  // Draws the frame the scroller stands at, and moves on to the next.
+  const std::vector<uint16_t>& draw() {
+    draw_frame(s);
+    frame_ = pixels(s.back_buffer);
+    return frame_;
+  }
+
+  void skip(long frames) {
+    for (long f = 0; f < frames; ++f) advance_scroller(s.scroller);
+  }
+
+  std::vector<uint16_t> frame_;
+};
+
+}  // namespace
+
+TEST_F(PassFrames, NoBodyPixelTouchesThePictureBesideItOverAPass) {
+  // Every 10th frame of a pass: where the wave sets two strips of a letter
+  // apart, a body pixel at a strip's edge must still meet outline, not the
+  // bright picture around the letter (a one-pixel gap in the outline).
+  const std::vector<uint16_t> bright = pixels(s.background), dimmed = pixels(s.dimmed_background);
+  long gaps = 0;
+  std::string first;
+  for (long f = 0; f < 823L * 20; f += 10) {
+    const std::vector<uint16_t>& got = draw();
+    skip(9);
+    for (int y = 46; y <= 211; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const int i = y * 320 + x;
+        if (got[i] != dimmed[i] || got[i] == bright[i]) continue;  // not the body
+        const int beside[4] = {x > 0 ? i - 1 : -1, x < 319 ? i + 1 : -1, i - 320, i + 320};
+        for (int j : beside) {
+          if (j < 0 || got[j] != bright[j] || bright[j] == dimmed[j]) continue;
+          if (first.empty()) first = "frame " + std::to_string(f) + " at " + std::to_string(x) + "," + std::to_string(y);
+          ++gaps;
+          break;
+        }
+      }
+  }
+  EXPECT_EQ(gaps, 0) << "body pixels beside the bright picture, the first in " << first;
+}
+
+TEST_F(PassFrames, TheScreenIsBareOfLettersForAtMostFourSecondsAtTheWrap) {
+  // The message ends and starts again with spaces; a screen without a letter
+  // for longer than that reads as the end of the intro.
+  const std::vector<uint16_t> bright = pixels(s.background);
+  const long wrap = 823L * 20, from = wrap - 700, to = wrap + 400;
+  skip(from);
+  long run = 0, longest = 0;
+  bool bare_at_start = false, bare_at_end = false;
+  for (long f = from; f < to; ++f) {
+    const bool bare = draw() == bright;
+    if (f == from) bare_at_start = bare;
+    if (f == to - 1) bare_at_end = bare;
+    run = bare ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  ASSERT_FALSE(bare_at_start || bare_at_end) << "letters must show at both ends of frames " << from << ".." << to;
+  EXPECT_LE(longest, 4 * 60) << "frames without a letter";
 }

@@ -7,6 +7,7 @@
 //   handheld_checks codes OUT          frames that show every character code 0..255 once
 //   handheld_checks music DIR UPDATES  the module through the raw disk writer, into DIR/music.raw
 //   handheld_checks pacer              the frame grid on a stand-in clock
+//   handheld_checks memcpy             the C library's memcpy at every alignment
 //   handheld_checks hand-over GAME MENU_DIR MENU
 //   handheld_checks tv-fallback        a framebuffer without the TV sizes
 //   handheld_checks tv-root DIR STATE  writes a stand-in root for the TV probe into DIR: a
@@ -15,7 +16,8 @@
 //   handheld_checks hand-over-built-in the hand-over to the program's own game and menu paths
 //   handheld_checks work DIR FRAMES [silent]
 //                                      FRAMES frames of work (draw, show, mix into DIR/music.raw,
-//                                      or no music), no pacing: for counting instructions
+//                                      or no music), no pacing: for counting instructions and
+//                                      cycles (marks for the cycle model: cycle_marks.h)
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
 //   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the hand-over
@@ -31,6 +33,7 @@
 #include "app/intro.h"
 #include "app/pacer.h"
 #include "app/pad.h"
+#include "cycle_marks.h"
 #include "display/display.h"
 #include "fx/scroller.h"
 #include "music/music.h"
@@ -154,12 +157,47 @@ int work(const char* dir, int frame_count, bool with_music) {
   md_device = 1;
   init_music_and_load(s);
   start_music(s);
+  // For the cycle model: the display surface is the framebuffer on the handheld.
+  const char* pixels = static_cast<const char*>(s.display->pixels);
+  mark_display_surface(pixels, pixels + s.display->pitch * s.display->h - 1);
   for (int i = 0; i < frame_count; ++i) {
+    CYCLE_MARK_DRAW();
     draw_frame(s);
+    CYCLE_MARK_PRESENT();
     show_back_buffer(s);
+    CYCLE_MARK_MIX();
     if (with_music) update_music();
   }
+  CYCLE_MARK_SHUTDOWN();
   shut_down(s);
+  return failures;
+}
+
+// The C library's memcpy (on the handheld the runtime's LDM/STM one): every
+// length up to a few lines from every alignment to every other, the bytes
+// around the copy left alone, the destination returned.
+int copy() {
+  static unsigned char from[160], to[160 + 8];
+  void* (*volatile copy_bytes)(void*, const void*, size_t) = std::memcpy;
+  for (int i = 0; i < 160; ++i) from[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (int length = 0; length <= 140; ++length) {
+    for (int src = 0; src < 4; ++src) {
+      for (int dst = 0; dst < 4; ++dst) {
+        std::memset(to, 0xEE, sizeof to);
+        void* got = copy_bytes(to + 4 + dst, from + src, static_cast<size_t>(length));
+        check(got == to + 4 + dst, "memcpy returns the destination", length);
+        for (int i = 0; i < static_cast<int>(sizeof to); ++i) {
+          const int k = i - 4 - dst;
+          const unsigned want = k >= 0 && k < length ? from[src + k] : 0xEE;
+          if (to[i] != want) {
+            check(false, "memcpy byte (length, then src * 4 + dst in the next line)", length, i);
+            check(false, "memcpy alignments", src * 4 + dst);
+            return failures;
+          }
+        }
+      }
+    }
+  }
   return failures;
 }
 
@@ -472,6 +510,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "codes") == 0) return codes(argv[2]);
   if (argc == 4 && std::strcmp(argv[1], "music") == 0) return music(argv[2], std::atoi(argv[3]));
   if (argc == 2 && std::strcmp(argv[1], "pacer") == 0) return pacer();
+  if (argc == 2 && std::strcmp(argv[1], "memcpy") == 0) return copy();
   if (argc == 5 && std::strcmp(argv[1], "hand-over") == 0) {
     const HandOverTargets t = {argv[2], argv[3], argv[4]};
     return hand_over(t);

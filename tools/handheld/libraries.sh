@@ -124,6 +124,8 @@ if needs runtime "$(files_key "${runtime_files[@]}")"; then
   mkdir -p "$d"
   "$tc/gp2x-cc" -O2 -Wall -Wextra -Werror -c "$root/src/handheld_runtime/start_hook.c" -o "$d/start_hook.o"
   "$tc/gp2x-c++" -std=c++17 -O2 -Wall -Wextra -Werror -c "$root/src/handheld_runtime/cxx_runtime.cpp" -o "$d/cxx_runtime.o"
+  # Linked before the C library, so its memcpy is the program's.
+  "$tc/gp2x-cc" -c "$root/src/handheld_runtime/memcpy.S" -o "$d/memcpy.o"
   rm -f "$sysroot/lib/libgp2xrt.a"
   llvm-ar-14 rcs "$sysroot/lib/libgp2xrt.a" "$d"/*.o
   cp "$root/src/handheld_runtime/ctors.ld" "$sysroot/lib/ctors.ld"

@@ -6,6 +6,13 @@ intro_build="$out/intro"
 cmake -S "$root" -B "$intro_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-gp2x.cmake" \
   -DINTRO_GP2X_DIR="$out" -DINTRO_PLATFORM=handheld -DINTRO_BUILD_TESTS=OFF -DINTRO_BUILD_TOOLS=OFF \
   -DCMAKE_BUILD_TYPE=Release >"$out/intro-configure.log" || { cat "$out/intro-configure.log" >&2; exit 1; }
+# CMake does not see the libraries that the compiler wrapper links: relink
+# when one of them has changed.
+libs_key=$(cat "$sysroot"/lib/*.a | sha256sum | cut -d' ' -f1)
+if [ "$(cat "$intro_build/libraries.key" 2>/dev/null)" != "$libs_key" ]; then
+  rm -f "$intro_build/intro"
+  echo "$libs_key" >"$intro_build/libraries.key"
+fi
 cmake --build "$intro_build" -j"$jobs" --target intro
 llvm-strip-14 -o "$out/quorvan.gpe.tmp" "$intro_build/intro"
 # lld always marks ARM programs EABI version 5; this one is old-ABI (GNU as

@@ -313,7 +313,10 @@ const char* const kAtBody[] = {
 
 // At 20 px the face's own A, B and 8 keep counters of one or two pixels,
 // which the outline fills with red. These are drawn by hand with counters
-// that show the picture through, in the face's heavy square style.
+// that show the picture through, in the face's heavy square style. The
+// crossbar of A and the waists of B and 8 are three rows deep: the doubled
+// edges above and below them (heavy_joins) leave one row of body, so the
+// picture shows through them as through the stems.
 const char* const kABody[] = {
     "....########....",
     "...##########...",
@@ -324,7 +327,7 @@ const char* const kABody[] = {
     ".####......####.",
     ".##############.",
     ".##############.",
-    "####........####",
+    ".##############.",
     "####........####",
     "####........####",
     "####........####",
@@ -342,8 +345,8 @@ const char* const kBBody[] = {
     "####.....####..",
     "############...",
     "#############..",
+    "##############.",
     "####......#####",
-    "####.......####",
     "####.......####",
     "####.......####",
     "####......#####",
@@ -361,7 +364,7 @@ const char* const kEightBody[] = {
     "####......####",
     ".############.",
     ".############.",
-    "####......####",
+    ".############.",
     "####......####",
     "####......####",
     "####......####",
@@ -369,6 +372,27 @@ const char* const kEightBody[] = {
     "#####....#####",
     ".############.",
     "..##########..",
+};
+
+// The face's I is a bare stem, seven pixels of ink in a 20-pixel cell, so
+// a word like STILL falls apart around it; serifs give it some width.
+const char* const kIBody[] = {
+    "#########",
+    "#########",
+    "#########",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "..#####..",
+    "#########",
+    "#########",
+    "#########",
 };
 
 // The face's M and W have strokes that converge into gaps of a pixel or
@@ -438,43 +462,49 @@ const char* const kEBody[] = {
 };
 
 // Punctuation on the wave: each column of two pixels rides at its own
-// height, so a small mark centred in its 20-pixel cell lands far from the
-// word it belongs to and reads as a loose speck, or as an apostrophe where
-// the wave climbs. These marks are as heavy as a stem and sit against the
-// left edge of their cell, next to the letter before them.
+// height, so a thin mark breaks up or reads as an apostrophe where the wave
+// climbs. These marks are as heavy as a stem, with dots four pixels wide
+// that stand in exactly two strips, centred in their cells (see
+// kMarkLeft) so that a word does not end in a wide gap. Their top and
+// bottom rows turn to outline where a strip beside them steps away
+// (close_strip_gaps), so the dots are drawn a row or two taller than they
+// show.
 const char* const kStopBody[] = {
-    "#####",
-    "#####",
-    "#####",
-    "#####",
-    "#####",
+    "####",
+    "####",
+    "####",
+    "####",
+    "####",
+    "####",
 };
 
 // Drawn two rows deeper than the baseline: the tail.
 const char* const kCommaBody[] = {
-    ".#####",
-    ".#####",
-    ".#####",
-    ".#####",
-    ".#####",
-    "..###.",
-    ".###..",
+    "####",
+    "####",
+    "####",
+    "####",
+    "####",
+    "####",
+    ".##.",
+    "##..",
 };
 
-// The colon's dots are four pixels wide and stand in two strips of the
-// wave (see kMarkLeft), with five rows between them: on the wave's steep
-// parts, where neighbouring strips stand two pixels apart, wider dots or a
-// narrower gap run together into one slanted stroke.
+// Five rows between the colon's dots: on the wave's steep parts, where
+// neighbouring strips stand two pixels apart, a narrower gap runs the dots
+// together into one slanted stroke.
 const char* const kColonBody[] = {
     "####",
     "####",
     "####",
     "####",
-    ".....",
-    ".....",
-    ".....",
-    ".....",
-    ".....",
+    "####",
+    "....",
+    "....",
+    "....",
+    "....",
+    "....",
+    "####",
     "####",
     "####",
     "####",
@@ -486,11 +516,13 @@ const char* const kSemicolonBody[] = {
     "####",
     "####",
     "####",
-    ".....",
-    ".....",
-    ".....",
-    ".....",
-    ".....",
+    "####",
+    "....",
+    "....",
+    "....",
+    "....",
+    "....",
+    "####",
     "####",
     "####",
     "####",
@@ -500,8 +532,8 @@ const char* const kSemicolonBody[] = {
 };
 
 // The face's '!' and '?' keep two pixels between the stroke and the dot,
-// which a two-pixel step of the wave closes: drawn like the colon, with the
-// dot in two strips and five rows clear above it.
+// which a two-pixel step of the wave closes: drawn like the colon, with
+// five rows clear above the dot.
 const char* const kExclamationBody[] = {
     "####",
     "####",
@@ -509,12 +541,12 @@ const char* const kExclamationBody[] = {
     "####",
     "####",
     "####",
+    "....",
+    "....",
+    "....",
+    "....",
+    "....",
     "####",
-    "....",
-    "....",
-    "....",
-    "....",
-    "....",
     "####",
     "####",
     "####",
@@ -522,22 +554,22 @@ const char* const kExclamationBody[] = {
 };
 
 const char* const kQuestionBody[] = {
-    ".#######.",
-    "#########",
-    "###...###",
-    ".....####",
-    "...#####.",
-    "..####...",
-    "..####...",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    ".........",
-    "..####...",
-    "..####...",
-    "..####...",
-    "..####...",
+    ".########.",
+    "##########",
+    "##########",
+    "####..####",
+    "......####",
+    "...######.",
+    "...####...",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "..........",
+    "...####...",
+    "...####...",
+    "...####...",
+    "...####...",
 };
 
 // The message separates its passages with '*', drawn as a beacon-like
@@ -565,17 +597,19 @@ struct HandDrawn {
     int left;   // first column of the outline in the cell, or -1: as any glyph
 };
 
-// The bodies of the colon, semicolon, '!' and '?' start in column 2, on a
-// strip's first column, so that each dot lies in exactly two strips.
-const int kMarkLeft = 1;
+// The first column of the marks' outline in the cell: their dots then fill
+// the two strips at columns 8..11, the middle of the cell.
+const int kMarkLeft = 7;
+const int kQuestionLeft = 4;
 
 #define HAND(code, rows, below, left) {code, rows, int(sizeof rows / sizeof rows[0]), below, left}
 const HandDrawn kHandDrawn[] = {
     HAND('@', kAtBody, 0, -1),    HAND('A', kABody, 0, -1),      HAND('B', kBBody, 0, -1),
     HAND('8', kEightBody, 0, -1), HAND('M', kMBody, 0, -1),      HAND('W', kWBody, 0, -1),
-    HAND('E', kEBody, 0, -1),     HAND('.', kStopBody, 0, -1),   HAND(',', kCommaBody, 2, -1),
+    HAND('E', kEBody, 0, -1),     HAND('I', kIBody, 0, -1),
+    HAND('.', kStopBody, 0, kMarkLeft), HAND(',', kCommaBody, 2, kMarkLeft),
     HAND(':', kColonBody, 0, kMarkLeft), HAND(';', kSemicolonBody, 2, kMarkLeft),
-    HAND('!', kExclamationBody, 0, kMarkLeft), HAND('?', kQuestionBody, 0, kMarkLeft),
+    HAND('!', kExclamationBody, 0, kMarkLeft), HAND('?', kQuestionBody, 0, kQuestionLeft),
     HAND('*', kStarBody, -3, -1),
 };
 #undef HAND
@@ -714,6 +748,49 @@ bool place(const Glyph& gl, int cell, Grid& strip, std::string& err) {
     return true;
 }
 
+// The rows by which one 2-pixel strip of the scroller can stand off the
+// strip before it: the steps of its wave, trunc(128 cos(2 pi i / 256))
+// halved, between neighbouring entries.
+void wave_steps(int& lo, int& hi) {
+    auto wave = [](int i) {
+        const double pi = 3.14159265358979323846;
+        int v = int(128.0 * std::cos(2.0 * pi * i / 256.0));
+        return std::max(-127, std::min(127, v)) >> 1;
+    };
+    lo = hi = 0;
+    for (int i = 0; i < 256; ++i) {
+        const int d = wave((i + 1) % 256) - wave(i);
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+}
+
+// Body pixels of the cell at `x0` of the strip that the picture would touch
+// directly, beside them, when the scroller sets the strip next to theirs
+// some rows higher or lower: there the outline would have a one-pixel gap.
+// A strip's columns are x0 + 2k and x0 + 2k + 1; the cells beside are
+// taken as empty.
+int strip_edge_gaps(const Grid& strip, int x0, Grid* gaps) {
+    int lo, hi;
+    wave_steps(lo, hi);
+    auto ink = [&](int x, int y) {
+        return x >= 0 && x < kCell && y >= 0 && y < kCell && strip.at(x0 + x, y) != kBlack;
+    };
+    int found = 0;
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kCell; ++x) {
+            if (strip.at(x0 + x, y) != kBody) continue;
+            // The neighbour across the strip's edge, in the strip stepped by d.
+            const int nx = x % 2 ? x + 1 : x - 1, sign = x % 2 ? -1 : 1;
+            bool open = false;
+            for (int d = lo; d <= hi && !open; ++d) open = !ink(nx, y + sign * d);
+            if (!open) continue;
+            ++found;
+            if (gaps) gaps->set(x0 + x, y, 1);
+        }
+    return found;
+}
+
 // Palette: black, magenta (body), red (outline), then unused black.
 std::vector<uint8_t> encode_bmp(const Grid& strip) {
     std::vector<BmpColour> palette(16, BmpColour{0, 0, 0});
@@ -793,6 +870,38 @@ bool render_font_strip(const std::string& font_path,
     }
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
+    if (ok && opt.close_strip_gaps)
+        for (int cell = 0; cell < kCount; ++cell) {
+            Grid gaps(kStripW, kCell);
+            if (strip_edge_gaps(strip, cell * kCell, &gaps) == 0) continue;
+            for (size_t i = 0; i < gaps.v.size(); ++i)
+                if (gaps.v[i]) strip.v[i] = kEdge;
+        }
     if (ok) result.bmp = encode_bmp(strip);
     return ok;
+}
+
+int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes) {
+    auto u32 = [&](size_t at) {
+        return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 |
+               uint32_t(bmp[at + 3]) << 24;
+    };
+    const size_t pitch = (size_t(kStripW) * 4 + 31) / 32 * 4;
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || u32(18) != uint32_t(kStripW) ||
+        u32(22) != uint32_t(kCell) || (bmp[28] | bmp[29] << 8) != 4 ||
+        u32(10) + pitch * kCell > bmp.size())
+        return -1;
+    Grid strip(kStripW, kCell);
+    for (int y = 0; y < kCell; ++y)
+        for (int x = 0; x < kStripW; ++x) {
+            const uint8_t b = bmp[u32(10) + size_t(kCell - 1 - y) * pitch + size_t(x / 2)];
+            strip.set(x, y, x % 2 ? b & 15 : b >> 4);
+        }
+    int total = 0;
+    for (int cell = 0; cell < kCount; ++cell) {
+        const int n = strip_edge_gaps(strip, cell * kCell, nullptr);
+        if (n > 0 && codes) codes->push_back(kFirst + cell);
+        total += n;
+    }
+    return total;
 }

@@ -12,7 +12,8 @@ struct FontStripOptions {
     int weight64 = 64;
     // The intro's own hand-drawn bodies, made beside DejaVu Sans Bold, for
     // the glyphs whose counters or strokes that face cannot keep open in 20
-    // pixels (@, A, B, 8, E, M, W) and the heavy punctuation marks (. , : ; ! ?).
+    // pixels (@, A, B, 8, E, M, W), an I with serifs, and the heavy
+    // punctuation marks (. , : ; ! ?), centred in their cells.
     bool hand_drawn = false;
     // Letters and digits get a second row of outline inside every top and
     // bottom edge. The scroller shifts each 2-pixel strip of a glyph on its
@@ -20,6 +21,10 @@ struct FontStripOptions {
     // parts; a one-pixel edge then breaks into loose dashes, a doubled one
     // still touches corner to corner.
     bool heavy_joins = true;
+    // Body pixels that the picture beside them would touch when the strip
+    // next to theirs stands off by a step of the wave (a one-pixel gap in
+    // the outline) become outline, in every glyph.
+    bool close_strip_gaps = true;
 };
 
 struct FontStripResult {
@@ -35,3 +40,10 @@ struct FontStripResult {
 bool render_font_strip(const std::string& font_path,
                        const FontStripOptions& opt, FontStripResult& result,
                        std::string& err);
+
+// Body pixels of a strip BMP as render_font_strip writes it that the
+// picture would touch directly, beside them, when the scroller sets the
+// neighbouring 2-pixel strip a step of its wave higher or lower (gaps in the
+// outline; close_strip_gaps mends them). `codes` gets the codes that have
+// any. -1 when the file is not such a strip.
+int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes);

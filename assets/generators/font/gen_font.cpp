@@ -1,6 +1,8 @@
 // gen_font: writes the intro's scroller font strip from DejaVu Sans Bold,
 // made heavier, with a one-pixel red outline and the hand-drawn glyphs of
-// font_strip for @, A, B, 8, E, M, W and the heavy punctuation.
+// font_strip for @, A, B, 8, E, I, M, W and the heavy punctuation. It refuses
+// to write a strip whose outline would open where the wave sets two strips
+// of a letter apart.
 //
 // Usage: gen_font OUT.bmp      (same bytes on every run)
 
@@ -42,6 +44,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_font: %s lacks or cannot keep the shape of "
                      "%zu characters\n", kFontPath,
                      strip.missing.size() + strip.reshaped.size());
+        return 1;
+    }
+    // The outline must hold wherever the wave sets two strips apart.
+    std::vector<int> gapped;
+    const int gaps = count_strip_edge_gaps(strip.bmp, &gapped);
+    if (gaps < 0) {
+        std::fprintf(stderr, "gen_font: the strip made is not a 1180 x 20 4-bit BMP\n");
+        return 1;
+    }
+    if (gaps > 0) {
+        std::string which;
+        for (int code : gapped) which += char(code);
+        std::fprintf(stderr, "gen_font: %d body pixels would touch the picture beside a strip "
+                     "the wave sets off (a gap in the outline), in: %s\n", gaps, which.c_str());
         return 1;
     }
     if (!write_file(argv[1], strip.bmp)) {

@@ -2,7 +2,8 @@
 // punctuation only (codes 32..90, the font's range), no newline. Passages
 // are parted by '*', which the font draws as an ornament. It opens
 // with 20 spaces, so the first frame shows the bare picture, and is padded
-// with spaces at the end, which leaves a clear gap where it wraps round.
+// with a few spaces at the end: a short pause where it wraps round, not an
+// empty screen that looks like the end.
 #include <cstdio>
 #include <string>
 
@@ -18,14 +19,15 @@ const char* const PASSAGES[] = {
     "   *   A WORLD OF DUSK LAKES AND STONE STAIRS UNDER A RINGED GIANT. THE LONG NIGHT IS "
     "COMING TO SWALLOW THE SHORE. ONLY THE LAST KEEPER CAN KINDLE THE SEVEN BEACONS.",
     "   *   CLIMB THE CLIFFS AND CROSS THE STILL WATER. WAKE THE OLD MACHINES. OUTWIT THE "
-    "SHADE THAT HUNTS BY STARLIGHT. EVERY BEACON YOU LIGHT PUSHES THE DARK BACK.",
+    "SHADE THAT HUNTS BY STARLIGHT. EVERY BEACON YOU LIGHT PUSHES THE DARK BACK. CALL THE "
+    "DAWN HOME.",
     "   *   TO BEGIN, PRESS SELECT: THE GAME STARTS AT ONCE.",
     "   *   ON A TV? THE PAD MOVES THE PICTURE UNTIL IT SITS RIGHT.",
     // Credits by role. The letters are not our own drawing: say where they come from.
     "   *   CODE, PICTURE AND MUSIC: THE QUORVAN TEAM. FONT: AFTER DEJAVU SANS BOLD.",
     "   *   MADE FOR THIS LITTLE MACHINE: 320 X 240, 60 FRAMES A SECOND.",
     "   *   GREETINGS TO ALL WHO STILL CARRY A HANDHELD IN THEIR POCKET!",
-    "   *   NOW PRESS SELECT, KEEPER - THE BEACONS ARE WAITING!",
+    "   *   NOW PRESS SELECT, KEEPER: THE BEACONS ARE WAITING!",
 };
 
 // The band shows about 16 characters at once and moves one every third of a
@@ -55,6 +57,35 @@ std::size_t longest_sentence(const std::string& text, std::size_t& start) {
   return longest;
 }
 
+// The scroller shows 16 cells of 20 pixels and moves one pixel a frame, at
+// 60 frames a second. While a run of spaces passes, the screen can be bare of
+// letters for 20 (n + 1) - 320 frames, give or take where the ink of the
+// letters either side sits in its cell: up to 19 frames more.
+constexpr int CELL = 20, SCREEN_WIDTH = 320, FRAME_RATE = 60;
+constexpr double MAX_BARE_SECONDS = 4.0;
+
+// The longest run of spaces, the message read round and round, and where it starts.
+std::size_t longest_blank(const std::string& text, std::size_t& start) {
+  std::size_t longest = 0, run = 0;
+  start = 0;
+  for (std::size_t i = 0; i < 2 * text.size(); ++i) {
+    if (text[i % text.size()] != ' ') {
+      run = 0;
+      continue;
+    }
+    if (++run > longest && run <= text.size()) {
+      longest = run;
+      start = (i + 1 - run) % text.size();
+    }
+  }
+  return longest;
+}
+
+double bare_seconds(std::size_t spaces) {
+  const long frames = long(CELL) * long(spaces + 1) - SCREEN_WIDTH + CELL - 1;
+  return frames > 0 ? double(frames) / FRAME_RATE : 0.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,6 +107,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   message.resize(MESSAGE_LENGTH, ' ');
+  std::size_t blank_start = 0;
+  const std::size_t blank = longest_blank(message, blank_start);
+  std::printf("gen_message: %zu characters of text; at most %.2f s without a letter on screen (%zu spaces "
+              "from %zu)\n",
+              message.find_last_not_of(' ') + 1 - LEAD_SPACES, bare_seconds(blank), blank, blank_start);
+  if (bare_seconds(blank) > MAX_BARE_SECONDS) {
+    std::fprintf(stderr, "%zu spaces from character %zu leave the screen without a letter for up to %.2f s "
+                 "(at most %.0f s): write more text\n",
+                 blank, blank_start, bare_seconds(blank), MAX_BARE_SECONDS);
+    return 1;
+  }
   for (char c : message) {
     if (c < 32 || c > 90) {
       std::fprintf(stderr, "character '%c' (%d) is outside the font's range 32..90\n", c, c);

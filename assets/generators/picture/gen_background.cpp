@@ -53,7 +53,7 @@ int main(int argc, char** argv)
                                     {150, 141}, {172, 128}, {204, 104}, {226, 118},
                                     {250, 110}, {268, 118}, {298, 100}, {320, 110}};
     std::vector<int> far = ridge(rng, far_keys, 12, 9, 76);
-    paint_range(canvas, pal, FAR, far, RangeLook{820, 300, 700, 114, 91});
+    paint_range(canvas, pal, FAR, far, RangeLook{820, 300, 600, 114, 91});
     static const Peak mid_keys[] = {{0, 140},   {100, 146}, {128, 150}, {150, 156},
                                     {178, 146}, {206, 136}, {232, 146}, {262, 130},
                                     {292, 140}, {320, 128}};
@@ -90,6 +90,26 @@ int main(int argc, char** argv)
                 "%.0f%% and %.0f%%\n",
                 MIN_LIGHT_SHARE * 100, MIN_CONTRAST_SHARE * 100, MIN_LIGHT_SHARE * 100,
                 MIN_STRONG_SHARE * 100);
+        return 1;
+    }
+
+    // Each stretch of BAND_STEP rows on its own: letters cross them all in
+    // turn, and one where the outline melts into the picture shows on
+    // every pass, whatever the average.
+    int weakest_top = BAND_TOP;
+    double weakest = 2.0;
+    for (int top = BAND_TOP; top <= LETTER_BOTTOM; top += BAND_STEP) {
+        double share = band_figures(pal, idx, top, mini(top + BAND_STEP - 1, LETTER_BOTTOM)).strong_share;
+        if (share < weakest) {
+            weakest = share;
+            weakest_top = top;
+        }
+    }
+    printf("gen_background: the weakest %d rows, %d..%d: %.1f%% with contrast >= 3\n", BAND_STEP,
+           weakest_top, mini(weakest_top + BAND_STEP - 1, LETTER_BOTTOM), weakest * 100);
+    if (weakest < MIN_STRONG_SHARE) {
+        fprintf(stderr, "gen_background: every %d rows of %d..%d need %.0f%% with contrast >= 3\n",
+                BAND_STEP, BAND_TOP, LETTER_BOTTOM, MIN_STRONG_SHARE * 100);
         return 1;
     }
 

@@ -152,6 +152,19 @@ void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground
 void paint_lake(Canvas& c, const Palette& p)
 {
     int sky_top = ramp_max(p, SKY);
+    // Under the cliff the waterline catches the afterglow in glints of
+    // uneven length, spacing and brightness where the swell lifts it, some
+    // a row lower; they thin out towards the jetty.
+    std::vector<int> glint[2] = {std::vector<int>(W, 0), std::vector<int>(W, 0)};
+    for (int x = 6, k = 0; x < 118; ++k) {
+        const int len = 1 + int(hash3(k, 1, 77) % 7) * int(hash3(k, 2, 77) % 3 + 1) / 3;
+        const int row = hash3(k, 3, 77) % 4 == 0 ? 1 : 0;
+        const int bright = 760 + int(hash3(k, 4, 77) % 150) - maxi(0, x - 80) * 3 - row * 30;
+        for (int i = 0; i < len && x < 118; ++i, ++x)
+            glint[row][x] = sky_top * (bright - int(hash3(x, 5, 77) % 50)) / 1000;
+        x += 1 + int(hash3(k, 6, 77) % 5) + (hash3(k, 7, 77) % 3 == 0 ? int(hash3(k, 8, 77) % 7) : 0) +
+             maxi(0, x - 80) / 8;
+    }
     for (int y = HORIZON + 1; y < H; ++y) {
         int depth = y - HORIZON;
         int src = HORIZON - depth * 9 / 10;
@@ -178,13 +191,11 @@ void paint_lake(Canvas& c, const Palette& p)
                 v += r == SKY ? 48 : 80; // faint light ripples on open water
             }
             if (depth == 1) v = v * 3 / 4 + ramp_max(p, r) / 5; // the waterline
-            if (depth == 1 && x < 118 && hash3(x / 4, y, 77) % 5 != 0) {
-                // Under the cliff the waterline catches the afterglow, broken
-                // by the swell and fading out towards the jetty.
-                r = SKY;
-                v = sky_top * (800 + int(hash3(x / 2, y, 75) % 60) - maxi(0, x - 80) * 3) / 1000;
-            }
             if (depth == 2) v = v * 7 / 8;
+            if (depth <= 2 && glint[depth - 1][x] > 0) {
+                r = SKY;
+                v = glint[depth - 1][x];
+            }
             put(c, x, y, r, v);
         }
     }

@@ -14,6 +14,7 @@ constexpr int BAND_TOP = 46;   // rows the scroller can cover
 constexpr int BAND_BOTTOM = 211;
 constexpr int LETTER_BOTTOM = 192;  // the lowest row a letter reaches on the wave
 constexpr int SUN_X = 148, SUN_Y = 139;  // the last of the sun, in the pass
+constexpr int PL_X = 246, PL_Y = 80, PL_R = 30;  // the ringed planet's disc
 
 struct Rgb {
     int r, g, b;
@@ -125,7 +126,9 @@ constexpr double MIN_LIGHT_SHARE = 0.75;
 constexpr double MIN_CONTRAST_SHARE = 0.90;
 // In the rows the letters actually cross, the outline stands out clearly
 // (3 : 1) on at least half of the picture: dark indigo tones that are still
-// light enough for the body, or bright highlights.
+// light enough for the body, or bright highlights. That holds for all those
+// rows together and for every BAND_STEP of them from BAND_TOP down.
 constexpr double MIN_STRONG_SHARE = 0.50;
+constexpr int BAND_STEP = 10;
 
 BandFigures band_figures(const Palette& p, const std::vector<uint8_t>& idx, int top, int bottom);

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr int PL_X = 246, PL_Y = 80, PL_R = 30;
 // Ring plane tilt: cos/sin of -14 degrees in 1/1024.
 constexpr int RING_C = 994, RING_S = -248;
 

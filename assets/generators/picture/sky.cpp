@@ -49,8 +49,20 @@ void paint_stars(Canvas& c, const Palette& p, Rng& g)
         if (c.ramp[y][x] != SKY) continue;
         int b = rand_range(g, 0, top) * fade / 1024;
         b = b / 16 * 16;
+        const bool cross = i % 23 == 0 && y < 110;  // a few bright cross-shaped stars
+        if (cross) {
+            // None on the planet's limb, where its arms would cross the lit
+            // edge: one that lands close moves out from the planet's centre.
+            const int dx = x - PL_X, dy = y - PL_Y, clear = PL_R + 10;
+            const int d = int(isqrt(int64_t(dx) * dx + int64_t(dy) * dy));
+            if (d < clear) {
+                x = PL_X + (d > 0 ? dx * clear / d : -clear);
+                y = PL_Y + (d > 0 ? dy * clear / d : 0);
+                if (c.ramp[y][x] != SKY) continue;
+            }
+        }
         put(c, x, y, STAR, b);
-        if (i % 23 == 0 && y < 110) {             // a few bright cross-shaped stars
+        if (cross) {
             put(c, x, y, STAR, top);
             for (int k = 1; k <= 2; ++k) {
                 int arm = top - k * 48;

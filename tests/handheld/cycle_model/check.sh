@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The checks of the ARM920T cycle model (tools/handheld/cycle-model), and the
+# frame budget it measures. Environment: QEMU_ARM (Debian's dynamic qemu-arm,
+# which loads plugins), MODELS (the
+# folder with libarm920t.so and Debian's libcache.so), FIGURES (the script
+# that turns a report into a frame's figures).
+#   check.sh timings PROGRAM               the manual's cycles for short sequences
+#   check.sh misaligned PROGRAM            one misaligned load is found, and only it
+#   check.sh instructions PROGRAM ARGS...  the model counts what qemu's log counts
+#                                          (an argument RUN_DIR: an empty folder)
+#   check.sh cache-c PROGRAM ARGS...       the data misses Debian's cache.c counts, exactly
+#   check.sh frame PROGRAM FRAMES          a frame with music within 60 % of the budget
+#                                          at the pessimistic setting, no unaligned access
+set -euo pipefail
+mode=$1 program=$2
+shift 2
+work=$(mktemp -d "$PWD/cycle-model.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+problems=0
+# An argument RUN_DIR stands for a folder of the run's own.
+mkdir -p "$work/run"
+args=()
+for a in "$@"; do
+  if [ "$a" = RUN_DIR ]; then args+=("$work/run"); else args+=("$a"); fi
+done
+set -- "${args[@]}"
+fail() { echo "FAIL: $*" >&2; problems=$((problems + 1)); }
+
+# model OPTIONS PROGRAM ARGS...: the report in $work/report, qemu's output in
+# $work/out; SINGLESTEP: more qemu options.
+model() {
+  local options=$1
+  shift
+  # The program's environment is this one variable: where its stack and
+  # memory lie does not change with the machine's environment.
+  # shellcheck disable=SC2086
+  env -i SDL_VIDEODRIVER=dummy "$QEMU_ARM" -cpu ti925t ${SINGLESTEP:-} \
+    -plugin "$MODELS/libarm920t.so,out=$work/report$options" "$@" >"$work/out" 2>&1 ||
+    { cat "$work/out" >&2; fail "the run under the model failed"; exit 1; }
+}
+field() { awk -v k="$1" '$1 == k { print $2 }' "$work/report"; }
+
+case "$mode" in
+  timings)
+    model "" "$program"
+    # name, optimistic, pessimistic: from the ARM9TDMI tables the ARM920T
+    # manual points to, and the memory settings (a line fill F = 24 or 50
+    # core cycles, a buffered one-word write W = 6 or 16, M = 1 or 4).
+    #  - a load 1 cycle, the stride loop 1 + F, 1 (SUBS), 3 (taken B) a line,
+    #    2048 lines: 2048 F + 2048 + 2048 + 2047 * 3 + 1;
+    #  - four stores fill the write buffer's four addresses, 1 cycle each; the
+    #    fifth to eighth each wait for the oldest address: 1 + 4 W after the first;
+    #  - a dependent load waits 1 cycle: 7 * 2 + 1; LDM of 8 is 8, +1 waiting
+    #    for its last register; a byte load's user waits 2; STM of 8 is one
+    #    address: 8; B 3 (even to the next instruction); shift by register 2;
+    #    MUL 1 + M; a data operation writing the PC 3.
+    cases="loads_one_line 8 8
+stride_64k 59390 112638
+four_stores 4 4
+eight_stores 25 65
+dependent_loads 15 15
+ldm_8 8 8
+ldm_8_last_used 10 10
+ldrb_used 4 4
+stm_8 8 8
+branch 3 3
+register_shift 2 2
+mul 2 5
+pc_write 3 3"
+    count=$(echo "$cases" | wc -l)
+    for config in optimistic/round-robin optimistic/random pessimistic/round-robin pessimistic/random; do
+      col=2
+      [[ $config == pessimistic/* ]] && col=3
+      i=0
+      while read -r line; do
+        name=$(echo "$line" | cut -d' ' -f1)
+        want=$(echo "$line" | cut -d' ' -f$col)
+        # The second pass's regions: its code in the I-cache.
+        got=$(awk -v c="$config" -v r=$((count + i)) '$1 == "region" && $2 == c && $3 == r { print $5 }' "$work/report")
+        [ "$got" = "$want" ] || fail "$config $name: $got cycles, the tables give $want"
+        i=$((i + 1))
+      done <<<"$cases"
+    done
+    [ "$(field unaligned)" = 0 ] || fail "unaligned accesses in the timing program"
+    ;;
+  misaligned)
+    model "" "$program"
+    [ "$(field unaligned)" = 1 ] || fail "$(field unaligned) unaligned accesses found, 1 made"
+    grep -q '^unaligned_at .* size=4 load' "$work/report" || fail "the misaligned word load is not named"
+    grep '^unaligned' "$work/report"
+    ;;
+  instructions)
+    # Both counts from one run: qemu logs every translation block it runs, one
+    # instruction each, while the model counts what it costs. (Separate runs
+    # may differ: where qemu places the program's memory depends on what it has
+    # loaded, and the C library's paths on the addresses.)
+    SINGLESTEP="-singlestep -d exec,nochain" model ",memory=optimistic,replacement=round-robin" "$program" "$@"
+    modelled=$(field insns)
+    logged=$(grep -c '^Trace' "$work/out" || true)
+    echo "$program $*: $modelled instructions under the model, $logged logged"
+    if [ "$modelled" != "$logged" ] || [ "$logged" -eq 0 ]; then fail "instruction counts differ"; fi
+    ;;
+  cache-c)
+    # The same geometry, allocation on writes, FIFO (the per-set round-robin
+    # victim counter is FIFO order), all memory cached; both plugins in one run.
+    SINGLESTEP="-d plugin -D $work/cache.log -plugin $MODELS/libcache.so,dcachesize=16384,dassoc=64,dblksize=32,icachesize=16384,iassoc=64,iblksize=32,evict=fifo" \
+      model ",memory=optimistic,replacement=round-robin,write_allocate=on,uncached=off" "$program" "$@"
+    ours=$(awk '$1 == "config" { print $8 }' "$work/report")
+    theirs=$(awk 'NR == 2 { print $3 }' "$work/cache.log")
+    echo "data misses: $ours modelled, $theirs by cache.c"
+    if [ -z "$theirs" ] || [ "$theirs" -eq 0 ]; then fail "no figure from cache.c"; fi
+    # Seen by two models of one cache on one run, the misses are the same
+    # (a wrong set index, say, stays within 1 % on this streaming work).
+    [ "$ours" = "$theirs" ] || fail "the data misses differ"
+    ;;
+  frame)
+    frames=$1
+    # Both replacements at the pessimistic setting: the one the mark is for.
+    model ",memory=pessimistic" "$program" work "$work/run" "$frames"
+    bytes=$(stat -c %s "$work/run/music.raw")
+    "$FIGURES" "$work/report" "$frames" "$bytes" >"$work/figures"
+    cat "$work/figures"
+    worst=$(awk '$1 ~ /^pessimistic/ { sub("share=", "", $6); if ($6 > w) w = $6 } END { print w + 0 }' "$work/figures")
+    echo "frame with music at the pessimistic setting: $worst % of 3.33 M cycles (mark: 60 %)"
+    awk -v w="$worst" 'BEGIN { exit !(w > 0 && w <= 60) }' || fail "a frame takes $worst % of the budget"
+    [ "$(awk '$1 == "surface" { print $2 }' "$work/report")" = marked ] || fail "the display surface was not marked"
+    unaligned=$(field unaligned)
+    echo "unaligned accesses over start-up, $frames frames and shutdown: $unaligned"
+    [ "$unaligned" = 0 ] || { grep '^unaligned_at' "$work/report" >&2; fail "unaligned accesses"; }
+    ;;
+  *)
+    fail "unknown mode $mode"
+    ;;
+esac
+[ $problems -eq 0 ]
