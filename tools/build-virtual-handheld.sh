@@ -25,7 +25,8 @@ cache="$out/cache"
 stamps="$out/stamps"
 jobs=${INTRO_VH_JOBS:-$(nproc)}
 
-# Debian packages, pinned to a version and the SHA-256 of the .deb.
+# Debian packages, pinned to a version and the SHA-256 of the .deb
+# (tools/debian-binary.sh says when the archive no longer has one).
 KERNEL=(linux-source-6.1 6.1.195-1 974572b78ac55c6f32067270b9e9cf5b59e39e998e561454dfffb530bcdb3b6f all)
 BUSYBOX=(busybox-static 1:1.35.0-4+deb12u1+b1 061813bf602fdec8f81f07afd196a0e1b8ab0223fbbe9d7b4e003ee44130a60f armel)
 
@@ -52,31 +53,9 @@ step_key() { printf '%s\n' "$@" | sha256sum | cut -d' ' -f1; }
 needs() { local name=$1; shift; [ "$(cat "$stamps/$name" 2>/dev/null)" != "$(step_key "$@")" ]; }
 done_step() { local name=$1; shift; step_key "$@" >"$stamps/$name"; }
 
-# A private apt state for armel, so the machine's own apt is not touched.
-apt_state="$out/apt"
-apt_opts=(-o Dir::State::Lists="$apt_state/lists" -o Dir::State::Status="$apt_state/status"
-  -o Dir::Cache="$apt_state/cache" -o APT::Sandbox::User=root -o Debug::NoLocking=1
-  -o APT::Architecture=amd64 -o APT::Architectures::=amd64 -o APT::Architectures::=armel)
-
-# fetch_deb NAME VERSION SHA256 ARCH: the checked .deb's path.
-fetch_deb() {
-  local name=$1 version=$2 sha=$3 arch=$4
-  local file="$cache/${name}_${version/:/%3a}_${arch}.deb"
-  if [ ! -f "$file" ] || [ "$(sha256sum "$file" | cut -d' ' -f1)" != "$sha" ]; then
-    rm -f "$file"
-    mkdir -p "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
-    touch "$apt_state/status"
-    if [ ! -f "$apt_state/updated" ]; then
-      apt-get "${apt_opts[@]}" -qq update >&2
-      touch "$apt_state/updated"
-    fi
-    (cd "$cache" && apt-get "${apt_opts[@]}" -qq download "$name:$arch=$version" >&2)
-  fi
-  local got
-  got=$(sha256sum "$file" | cut -d' ' -f1)
-  [ "$got" = "$sha" ] || { echo "$file: SHA-256 $got, pinned $sha" >&2; exit 1; }
-  echo "$file"
-}
+# fetch_deb NAME VERSION SHA256 ARCH: the checked .deb's path (the suite's
+# current version of the same series where the archive no longer has the pin).
+fetch_deb() { tools/debian-binary.sh "$cache" "$@"; }
 
 # --- kernel -----------------------------------------------------------------
 kernel_dir="$out/linux"

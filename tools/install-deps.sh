@@ -13,7 +13,7 @@ run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev
 web_packages=(cmake make dpkg-dev emscripten)
 # The capture tool's video files go through FFmpeg's libraries.
 video_packages=(libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev)
-media_packages=("${run_packages[@]}" libfreetype-dev libpng-dev libjpeg-dev libgif-dev libimagequant-dev
+media_packages=("${run_packages[@]}" libopenmpt-dev libfreetype-dev libpng-dev libjpeg-dev libgif-dev libimagequant-dev
   "${video_packages[@]}")
 # clang makes old-ABI code (llvm-14: its archiver and binary tools), GNU as
 # assembles the C library, the armel cross packages give the C++ headers and
@@ -29,10 +29,11 @@ bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # cpio for the initramfs.
 virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev cpio gzip xz-utils
   device-tree-compiler qemu-system-arm qemu-system-gui xdotool dpkg-dev)
+# gpg signs the archive of the pinned fetches' own test.
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
-  fonts-dejavu-extra openmpt123 sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
+  fonts-dejavu-extra openmpt123 libopenmpt-dev sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
-  fonts-opensymbol "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}")
+  fonts-opensymbol gpg gpg-agent "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}")
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

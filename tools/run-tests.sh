@@ -18,4 +18,6 @@ tools/tests/valgrind.sh build-tests  # one full run under memcheck
 tools/tests/arm.sh                   # the suite for ARM under qemu
 tools/tests/handheld.sh build-tests  # the handheld's static program and its checks
 wait "$kernel_build" || { cat build-gp2x/kernel-build.log >&2; echo "the virtual handheld's kernel did not build" >&2; exit 1; }
+# A pin the archive no longer has is said in the log; say it here too.
+grep '^debian-binary: ' build-gp2x/kernel-build.log >&2 || true
 tools/tests/virtual-handheld.sh build-tests  # the same program on an ARM kernel

@@ -62,11 +62,12 @@ if [ -n "$zip" ]; then
   done
   cmp -s <(unzip -p "$zip" quorvan/quorvan.gpe) "$shipped" || problem "the zip's quorvan.gpe is not $shipped"
   sources=$(unzip -p "$zip" quorvan/quorvan-gp2x-source.tar.xz | tar -tJf -)
-  for want in ./quorvan-intro/tools/build-handheld.sh ./quorvan-intro/src/handheld_sdl/pad_joystick.c \
-    ./debian-sources/dietlibc_0.34~cvs20160606.orig.tar.xz ./debian-sources/libsdl1.2_1.2.15+dfsg2.orig.tar.gz \
-    ./debian-sources/libmikmod_3.3.11.1.orig.tar.gz ./debian-sources/musl_1.2.3.orig.tar.gz \
-    ./debian-sources/llvm-toolchain-14_14.0.6-compiler-rt-builtins.tar.xz; do
-    grep -qxF "$want" <<<"$sources" || problem "the source archive lacks $want"
+  # Any version of each package: the archive may have replaced a pinned one.
+  for want in './quorvan-intro/tools/build-handheld\.sh' './quorvan-intro/src/handheld_sdl/pad_joystick\.c' \
+    './debian-sources/dietlibc_[^/]*\.orig\.tar\.xz' './debian-sources/libsdl1\.2_[^/]*\.orig\.tar\.gz' \
+    './debian-sources/libmikmod_[^/]*\.orig\.tar\.gz' './debian-sources/musl_[^/]*\.orig\.tar\.gz' \
+    './debian-sources/llvm-toolchain-14_[^/]*-compiler-rt-builtins\.tar\.xz'; do
+    grep -qx "$want" <<<"$sources" || problem "the source archive lacks $want"
   done
 fi
 echo "checked $count instructions, system calls: $(for i in $swis; do printf '%d ' $((i - 0x900000)); done)"

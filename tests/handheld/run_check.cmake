@@ -95,14 +95,23 @@ elseif(MODE STREQUAL "hand-over-built-in")
   file(WRITE "${WORK}/game/quorvan.gam" "${recorder}")
   file(WRITE "${WORK}/upper/gp2x/gp2xmenu" "${recorder}")
   file(CHMOD "${WORK}/game/quorvan.gam" "${WORK}/upper/gp2x/gp2xmenu" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  # Whether the namespace could be made is told by the script's first line
+  # having run, not by unshare's words for why not: they differ with the cause
+  # (no privilege, a chroot's root that is no mount point, a kernel without
+  # namespaces, no unshare at all). Status 77: made, but /usr not overlaid.
   string(REPLACE ";" " " emulator "${EMULATOR}")
-  set(script "mount -t overlay overlay -o lowerdir=/usr,upperdir=${WORK}/upper,workdir=${WORK}/overlay-work /usr || exit 77
+  set(script ": > ${WORK}/namespace-made || exit 1
+mount -t overlay overlay -o lowerdir=/usr,upperdir=${WORK}/upper,workdir=${WORK}/overlay-work /usr || exit 77
 cd ${WORK}/game && ${emulator} ${PROGRAM} hand-over-built-in || exit 1
 cd ${WORK}/no-game && ${emulator} ${PROGRAM} hand-over-built-in || exit 1
 rm /usr/gp2x/gp2xmenu && ${emulator} ${PROGRAM} hand-over-built-in || exit 1")
   run_program(unshare --mount --propagation private sh -c "${script}")
-  if(rc EQUAL 77 OR err MATCHES "unshare failed")
-    message(STATUS "SKIPPED: no private mount namespace here (${err})")
+  if(NOT EXISTS "${WORK}/namespace-made" OR rc EQUAL 77)
+    string(STRIP "${err}" why)
+    if(why STREQUAL "")
+      set(why "status ${rc}")
+    endif()
+    message(STATUS "SKIPPED: no private mount namespace with /usr overlaid here: ${why}")
     file(REMOVE_RECURSE "${WORK}")
     return()
   endif()

@@ -117,6 +117,48 @@ TEST(Clicks, AStepOrADeadStopIsFoundAndASmoothOrQuietSignalIsNot) {
   EXPECT_TRUE(clicks(step, 0, 0.9).empty());
 }
 
+TEST(Steps, AVoiceStoppedOrTurnedDownAtOnceIsFoundAndAttacksFadesAndBrightSoundsAreNot) {
+  // -30 dBFS is a jump of 1036. 1 kHz has its crest at 1.00025 s.
+  struct Case {
+    const char* what;
+    double amplitude, at, fade, to;  // stopped at `at` (fade 0: at once) down to `to` of itself
+    size_t expected;
+  };
+  for (const Case& c : {Case{"1 kHz at -10 dBFS stopped dead at its crest", 0.3, 1.00025, 0, 0, 1},
+                        Case{"1 kHz at -10 dBFS halved at its crest", 0.3, 1.00025, 0, 0.5, 1},
+                        Case{"1 kHz at -10 dBFS faded over a tick (20 ms)", 0.3, 1.00025, 0.02, 0, 0},
+                        Case{"1 kHz at -34 dBFS stopped dead at its crest", 0.02, 1.00025, 0, 0, 0},
+                        // its slope stops dead: 2800 a sample at -10 dBFS, 930 at -20
+                        Case{"1 kHz at -10 dBFS stopped where it crosses zero", 0.3, 1.0, 0, 0, 1},
+                        Case{"1 kHz at -20 dBFS stopped where it crosses zero", 0.1, 1.0, 0, 0, 0}}) {
+    SCOPED_TRACE(c.what);
+    Render r = tones(2, {{1000, c.amplitude}});
+    for (size_t i = 0; i < r.count(); ++i) {
+      const double t = static_cast<double>(i) / kMixRate - c.at;
+      const double g = t < 0 ? 1.0 : (c.fade > 0 && t < c.fade ? 1.0 - (1.0 - c.to) * t / c.fade : c.to);
+      for (int side = 0; side < 2; ++side)
+        r.frames[2 * i + side] = static_cast<int16_t>(std::lround(r.frames[2 * i + side] * g));
+    }
+    const std::vector<double> found = steps(r, 0, 2);
+    ASSERT_EQ(found.size(), c.expected);
+    if (c.expected == 1) {
+      EXPECT_NEAR(found[0], 1.0, 0.005);
+    }
+  }
+  // A note struck out of silence starts with a jump: an attack, no step.
+  Render attack = tones(2, {{1000, 0.3}});
+  for (size_t i = 0; i < attack.count() && i < kMixRate + 5; ++i) attack.frames[2 * i] = attack.frames[2 * i + 1] = 0;
+  EXPECT_TRUE(steps(attack, 0, 2).empty());
+  // Loud and bright, steadily: its sample-to-sample changes are its own.
+  EXPECT_TRUE(steps(tones(2, {{5000, 0.5}, {60, 0.4}}), 0, 2).empty());
+  // A step on one side only counts once, and only in the range asked for.
+  // 300 Hz crests 1/1200 s after each whole second.
+  Render one_side = tones(2, {{300, 0.3}});
+  for (size_t i = kMixRate + kMixRate / 1200; i < one_side.count(); ++i) one_side.frames[2 * i] = 0;
+  EXPECT_EQ(steps(one_side, 0, 2).size(), 1u) << "the left side stops dead at its crest";
+  EXPECT_TRUE(steps(one_side, 1.1, 2).empty());
+}
+
 TEST(Levels, RmsCurvesPercentilesAndBalance) {
   // A sine at a tenth of full scale: -20 dB peak, -23 dB RMS.
   const Render sine = tones(10, {{440, 0.1}});

@@ -54,8 +54,9 @@ if needs builtins "${LLVM[@]}" 2; then
   d="$work/builtins"
   rm -rf "$d"
   mkdir -p "$d/obj"
-  tar -xJf "$(dirname "$dsc")/llvm-toolchain-14_14.0.6.orig.tar.xz" -C "$d" --strip-components=1 \
-    llvm-toolchain-14_14.0.6/compiler-rt/lib/builtins llvm-toolchain-14_14.0.6/compiler-rt/LICENSE.TXT
+  top=$(basename "${dsc%-*}")  # llvm-toolchain-14_14.0.6 for the pinned 1:14.0.6-12
+  tar -xJf "${dsc%-*}.orig.tar.xz" -C "$d" --strip-components=1 \
+    "$top/compiler-rt/lib/builtins" "$top/compiler-rt/LICENSE.TXT"
   b="$d/compiler-rt/lib/builtins"
   skip=" atomic.c atomic_flag_clear.c atomic_flag_clear_explicit.c atomic_flag_test_and_set.c atomic_flag_test_and_set_explicit.c atomic_signal_fence.c atomic_thread_fence.c emutls.c enable_execute_stack.c gcc_personality_v0.c clear_cache.c cpu_model.c os_version_check.c trampoline_setup.c eprintf.c apple_versioning.c "
   objs=()

@@ -15,4 +15,8 @@ done_step() {
 }
 files_key() { cat "$@" | sha256sum | cut -d' ' -f1; }
 
-fetch() { tools/debian-source.sh "$@" 2>"$out/fetch.log" || { cat "$out/fetch.log" >&2; exit 1; }; }
+# Its log is shown on failure; a pin the archive no longer has, always.
+fetch() {
+  tools/debian-source.sh "$@" 2>"$out/fetch.log" || { cat "$out/fetch.log" >&2; exit 1; }
+  grep '^debian-source: ' "$out/fetch.log" >&2 || true
+}

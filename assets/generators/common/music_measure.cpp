@@ -306,3 +306,42 @@ double folded_db(const std::vector<double>& wave, double rate)
     if (total <= 0) return -200;
     return 10 * std::log10(above / total + 1e-20);
 }
+
+std::vector<double> steps(const Render& r, double from_s, double to_s, double ratio, int floor)
+{
+    const size_t before = kMixRate / 50;  // 20 ms: a cycle of the lowest bass note and more
+    const size_t own = 2;
+    const size_t from = static_cast<size_t>(std::max(0.0, from_s) * kMixRate);
+    const size_t to = std::min(r.count(), static_cast<size_t>(std::max(0.0, to_s) * kMixRate));
+    std::vector<double> found;
+    if (to < from + before + 2) return found;
+    const double silent = 32768.0 * std::pow(10.0, -50 / 20.0);
+    for (int side = 0; side < 2; ++side) {
+        auto x = [&](size_t n) { return static_cast<double>(r.frames[2 * n + side]); };
+        auto bend = [&](size_t n) { return std::fabs(x(n) - 2 * x(n - 1) + x(n - 2)); };
+        for (size_t n = from + before + 2; n < to; ++n) {
+            double jump = bend(n);
+            if (jump < floor) continue;
+            // the most the sound bends in the 20 ms before and after: a bright
+            // waveform, or noise, bends as much all the time
+            if (n + before >= to) break;
+            double steepest = 0, energy = 0;
+            for (size_t k = n - before; k < n - own; ++k) {
+                steepest = std::max(steepest, bend(k));
+                energy += x(k) * x(k);
+            }
+            for (size_t k = n + own + 1; k < n + before; ++k) steepest = std::max(steepest, bend(k));
+            if (jump < ratio * steepest) continue;
+            if (std::sqrt(energy / (before - own)) < silent) continue;  // an attack from silence
+            found.push_back(static_cast<double>(n) / kMixRate);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<double> merged;
+    double last = -1;
+    for (double t : found) {
+        if (last < 0 || t - last > 0.005) merged.push_back(t);
+        last = t;
+    }
+    return merged;
+}

@@ -69,3 +69,12 @@ double left_right_db(const Render& r, double from_s, double to_s);
 // does not filter, folds back into the band. The wave's first 8192 samples
 // are looked at (for a looping sound, whole loops of it).
 double folded_db(const std::vector<double>& wave, double rate);
+
+// Steps: frames where a side leaves the line its last two samples set by
+// at least `floor` (1036 is -30 dBFS) and by at least `ratio` times the most
+// it does so anywhere in the 20 ms before and after (the step's own +-2
+// frames left out): a bright waveform or noise bends that much all the time,
+// a voice stopped dead by the next note on its channel does it once. A jump
+// out of silence (the 20 ms before it below -50 dBFS) is an attack, not a
+// step. Times in seconds, over [from_s, to_s); both sides' within 5 ms count once.
+std::vector<double> steps(const Render& r, double from_s, double to_s, double ratio = 1.5, int floor = 1036);

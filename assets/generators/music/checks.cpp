@@ -6,6 +6,7 @@
 #include <string>
 
 #include "music_measure.h"
+#include "reference_render.h"
 #include "s3m_writer.h"
 
 namespace {
@@ -44,6 +45,31 @@ const double kLeanBound = 1.5;
 const double kRowSeconds = 6 * 2.5 / 128;
 // A row alone on a channel is silent below this RMS level, in dBFS.
 const double kSilentDb = -60;
+
+// Share of a render's energy at 7 kHz and above, in dB, over [from_s, to_s).
+double top_share_db(const Render& r, double from_s, double to_s)
+{
+    return 10 * std::log10(band_share(r, from_s, to_s, 7000, kMixRate / 2.0) + 1e-20);
+}
+
+// The pitched voices, by channel, and how far above the interpolating
+// render each may go at 7 kHz and above (its share of its own energy). Where
+// the samples reach 6 dB the bound is 6; two of the pads and the bell's
+// counter-lines are held where their samples, at most 64000 bytes each, now
+// take them: the error of the mixer's nearest sample falls with the samples
+// a cycle holds, and the sample grows with them.
+struct VoiceBound {
+    int ch;
+    const char* name;
+    double db;
+};
+const VoiceBound kVoiceBounds[] = {
+    {CH_BASS, "bass", 6},         {CH_LEAD, "lead and bell", 6},   {CH_ECHO, "echo", 6},
+    {CH_PAD1, "pad, left", 6},    {CH_PAD2, "pad, centre", 10.5},   {CH_PAD3, "pad, right", 8},
+    {CH_ARP, "pluck and bell", 15.5}, {CH_ARP2, "chip and echo", 6}, {CH_ARP_B, "pluck", 6},
+};
+// A 7.5-s pattern's 7-11 kHz share against the interpolating render.
+const double kPatternExcessBound = 4;
 
 std::string times_of(const std::vector<double>& times, size_t most)
 {
@@ -163,11 +189,19 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song, const std:
             fmt("%.1f", p95) + fmt(" - %.1f", p10) + fmt(" = %.1f dB", p95 - p10), "at least 4 dB apart");
     double low = band_share(mix, 30, body_end, 0, 200);
     v.check(low <= 0.40, "energy below 200 Hz", fmt("%.1f %%", 100 * low), "at most 40 %");
+    // a handheld's speaker plays nothing down there: it only costs headroom
+    double deaf = band_share(mix, 30, body_end, 20, 60);
+    v.check(deaf <= 0.10, "energy at 20-60 Hz", fmt("%.1f %%", 100 * deaf), "at most 10 %");
 
     // Clicks in the mix, through the first pass and over the jump back.
     std::vector<double> mix_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate);
     v.check(mix_clicks.empty(), "clicks (2nd difference >= 10x RMS, 400)",
             std::to_string(mix_clicks.size()) + times_of(mix_clicks, 5), "none");
+    // Smaller ones, which show in the quiet parts: a volume slide's ticks,
+    // a drum's hard onset.
+    std::vector<double> soft_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
+    v.check(soft_clicks.size() <= 3, "clicks (2nd difference >= 6x RMS, 400)",
+            std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 3");
 
     // What the mixer adds between 7 and 11 kHz against the interpolating
     // one, a figure only: most of it is the drums' top, which interpolation
@@ -177,6 +211,30 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song, const std:
     std::printf("  (mix against interpolated: %+.1f dB at 7-9 kHz, %+.1f dB at 9-11 kHz)\n",
                 band_db(mix, 0, body_end, 7000, 9000) - band_db(smooth_mix, 0, body_end, 7000, 9000),
                 band_db(mix, 0, body_end, 9000, 11000) - band_db(smooth_mix, 0, body_end, 9000, 11000));
+
+    // Against libopenmpt's interpolating mixer, pattern by pattern over the
+    // first pass: what the intro's mixer adds at 7-11 kHz is its error.
+    Render reference;
+    if (!render_reference(file, body_end, -1, reference, error)) {
+        std::fprintf(stderr, "gen_music: %s\n", error.c_str());
+        return false;
+    }
+    double worst_excess = -200;
+    int worst_excess_pos = -1;
+    for (size_t pos = 0; pos < mix.order_start.size(); ++pos) {
+        double from = mix.order_start[pos];
+        double to = pos + 1 < mix.order_start.size() ? mix.order_start[pos + 1] : body_end;
+        if (from < 0 || to <= from) continue;
+        double excess = 10 * std::log10(band_share(mix, from, to, 7000, 11000) + 1e-20) -
+                        10 * std::log10(band_share(reference, from, to, 7000, 11000) + 1e-20);
+        if (excess > worst_excess) {
+            worst_excess = excess;
+            worst_excess_pos = static_cast<int>(pos);
+        }
+    }
+    v.check(worst_excess <= kPatternExcessBound, "pattern's 7-11 kHz over interpolated",
+            fmt("%+.1f dB", worst_excess) + " (order " + std::to_string(worst_excess_pos) + ")",
+            "at most +4 dB");
 
     if (song && samples) {
         std::string where;
@@ -210,9 +268,28 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song, const std:
     std::string cut_where;
     int hanging_total = 0;
     std::string hanging_where;
+    int step_total = 0;
+    std::string step_where;
     for (int ch = 0; ch < kChannels; ++ch) {
         Render solo;
         if (!render_module(file, solo_seconds, -1, ch, false, solo, error)) return false;
+        std::vector<double> jumps = steps(solo, 0, solo_seconds);
+        step_total += static_cast<int>(jumps.size());
+        for (size_t i = 0; i < jumps.size() && i < 2; ++i)
+            step_where += " ch" + std::to_string(ch) + "@" + clock_time(jumps[i]);
+        for (const VoiceBound& b : kVoiceBounds) {
+            if (b.ch != ch) continue;
+            Render smooth;
+            if (!render_reference(file, body_end, ch, smooth, error)) {
+                std::fprintf(stderr, "gen_music: %s\n", error.c_str());
+                return false;
+            }
+            double ours = top_share_db(solo, 0, body_end), theirs = top_share_db(smooth, 0, body_end);
+            std::string what = std::string(b.name) + " above 7 kHz, vs interpolated";
+            v.check(ours - theirs <= b.db, what.c_str(),
+                    fmt("%.1f", ours) + fmt(" vs %.1f dB", theirs),
+                    fmt("at most %.1f dB more", b.db).c_str());
+        }
         std::vector<double> cuts = cut_offs(solo, 300);
         cut_total += static_cast<int>(cuts.size());
         for (size_t i = 0; i < cuts.size() && i < 2; ++i)
@@ -236,6 +313,8 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song, const std:
         v.check(hanging_total == 0, "rows a voice hangs on, unplayed", std::to_string(hanging_total) + hanging_where,
                 "none");
     v.check(cut_total == 0, "notes cut off while sounding", std::to_string(cut_total) + cut_where, "none");
+    v.check(step_total == 0, "steps of -30 dBFS, a channel alone", std::to_string(step_total) + step_where,
+            "none but attacks");
 
     if (song) {
         bool unique = true;

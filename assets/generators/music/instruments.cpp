@@ -80,6 +80,38 @@ void fade_tail(std::vector<double>& w, size_t n)
     for (size_t i = 0; i < n; ++i) w[w.size() - 1 - i] *= static_cast<double>(i) / n;
 }
 
+// Fourth-order Butterworth high-pass (two biquads), run over a one-shot
+// sample: what a handheld's speaker cannot play only costs headroom.
+void high_pass(std::vector<double>& w, double hz, double rate)
+{
+    const double qs[2] = {0.5411961, 1.3065630};
+    for (double q : qs) {
+        double k = std::tan(kPi * hz / rate);
+        double norm = 1.0 / (1.0 + k / q + k * k);
+        double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+        double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - k / q + k * k) * norm;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (double& v : w) {
+            double y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = y;
+            v = y;
+        }
+    }
+}
+
+// Gain of that high-pass at `hz`, for sounds built from their partials.
+double high_pass_gain(double hz, double corner)
+{
+    double r = corner / hz;
+    return 1.0 / std::sqrt(1.0 + r * r * r * r * r * r * r * r);
+}
+
+// The corner of both: near 40 Hz, below the lowest bass note's fundamental.
+const double kLowCut = 40.0;
+
 // Six detuned square oscillators: the metallic core of hats and cymbals.
 double metal(double t, double scale)
 {
@@ -95,7 +127,8 @@ Sample make_kick()
     s.name = "kick";
     s.c2spd = kDrumRate;
     const double rate = kDrumRate;
-    size_t n = static_cast<size_t>(0.40 * rate);
+    // over by the time a kick two rows later strikes its channel again
+    size_t n = static_cast<size_t>(0.23 * rate);
     Rng rng{0x1234567u};
     Svf click;
     double phase = 0;
@@ -104,11 +137,14 @@ Sample make_kick()
         double f = 46.0 + 125.0 * std::exp(-t / 0.028);
         phase += f / rate;
         double body = std::sin(2 * kPi * phase) * std::exp(-t / 0.19) * std::min(1.0, t / 0.0008);
-        svf_run(click, noise(rng), 2800, rate, 0.7);
-        double x = body + 1.4 * click.low * std::exp(-t / 0.004);
-        s.wave.push_back(std::tanh(1.8 * x) * std::min(1.0, t / 0.0003));
+        // the beater: dull and soft enough not to click in the quiet parts
+        svf_run(click, noise(rng), 1200, rate, 0.7);
+        double x = body + 0.8 * click.low * std::exp(-t / 0.005);
+        // a millisecond's onset: a faster one is a click in the quiet parts
+        s.wave.push_back(std::tanh(1.8 * x) * smoothstep(t / 0.001));
     }
-    fade_tail(s.wave, static_cast<size_t>(0.09 * rate));
+    high_pass(s.wave, kLowCut, rate);
+    fade_tail(s.wave, static_cast<size_t>(0.08 * rate));
     normalise(s.wave, 0.98);
     return s;
 }
@@ -228,42 +264,44 @@ size_t round_up(size_t n, size_t m)
 }
 
 // Saw bass with a resonant filter sweep that tracks the key, then a steady
-// tail that loops on whole cycles. The tail keeps harmonics up to the sixth
-// or so, which a small speaker still plays when the fundamental is gone. 512
-// samples a cycle: even the lowest note plays at about the mixing rate, so
-// the mixer, which does not interpolate, repeats no samples and adds no
-// images above the bass.
+// tail that loops on one cycle. The tail keeps harmonics up to the sixth
+// or so, which a small speaker still plays when the fundamental is gone.
+// 2560 samples a cycle: the mixer takes the nearest sample, and the finer
+// the cycle, the less that error adds above the bass (a 25th of it at 512);
+// the sweep is short so that the sample still fits.
 Sample make_bass()
 {
-    const int period = 512;
+    const int period = 2560;
     const double rate = period * 110.0;  // times below are in seconds at A-2
-    const double settle_s = 0.34;
+    const double settle_s = 0.085;
+    const double lowest = 61.74;  // B-1, the fifth below E-2
     const int harmonics = 30;  // below the mixing rate's Nyquist up to E-4
     Sample s;
     s.name = "bass";
     s.c2spd = tuned_c2spd(period);
     s.bits16 = true;
     size_t start = round_up(static_cast<size_t>(settle_s * rate) + 1, period);
-    size_t n = start + 4 * period;
+    size_t n = start + period;
     for (size_t i = 0; i < n; ++i) {
         double t = i / rate;
-        double cut = 5.5 + 7.0 * settle(t, 0.07, settle_s);
+        double cut = 5.5 + 5.0 * settle(t, 0.04, settle_s);
         // 8 ms at A-2, 2 ms two octaves up: struck out of silence, a faster
         // edge clicks
-        double env = smoothstep(t / 0.008) * (0.6 + 0.4 * settle(t, 0.12, settle_s));
+        double env = smoothstep(t / 0.008) * (0.6 + 0.4 * settle(t, 0.06, settle_s));
         double x = 0;
         for (int h = 1; h <= harmonics; ++h) {
             double r = h / cut;
             // a steep slope: the saw's edge stays round, no spike each cycle
             double a = 1.0 / h / (1.0 + r * r * r * r);
-            a *= 1.0 + 1.2 * std::exp(-(h - cut) * (h - cut) / 2.0);
+            a *= 1.0 + 0.9 * std::exp(-(h - cut) * (h - cut) / 2.0);
             if (h == 1) a *= 0.6;  // the kick carries the weight below
+            a *= high_pass_gain(h * lowest, kLowCut);  // as played on the lowest note
             x += a * std::sin(2 * kPi * h * static_cast<double>(i % period) / period);
         }
         s.wave.push_back(x * env);
     }
     normalise(s.wave, 0.98);
-    set_loop(s, start, 4 * period);
+    set_loop(s, start, period);
     return s;
 }
 
@@ -301,11 +339,12 @@ Sample make_lead(const char* name, int harmonics)
 
 // Three slightly detuned saws. Each partial has a whole number of cycles in
 // the loop, so the chorus beating wraps around without a seam. 256 samples a
-// cycle: the mixer's nearest-sample steps stay small.
+// cycle: the mixer's nearest-sample steps stay small. 16-bit: 8 bits of
+// quantisation noise fold back into the band whole, above the pads' own top.
 Sample make_pad()
 {
-    const int period = 256;
-    const int cycles = 128;
+    const int period = 480;
+    const int cycles = 64;
     const size_t loop_len = static_cast<size_t>(period) * cycles;
     const double rate = period * 220.0;
     const int harmonics = 12;
@@ -314,19 +353,20 @@ Sample make_pad()
     Sample s;
     s.name = "pad";
     s.c2spd = tuned_c2spd(period);
+    s.bits16 = true;
     Rng rng{0x7addad5u};
     double phase[3][harmonics + 1];
     for (auto& row : phase)
         for (double& p : row) p = (noise(rng) + 1.0) * kPi;
-    size_t attack = static_cast<size_t>(0.22 * rate);
+    size_t attack = static_cast<size_t>(0.01 * rate);
     size_t n = attack + loop_len;
     for (size_t i = 0; i < n; ++i) {
         double pos = static_cast<double>(i % loop_len) / loop_len;
         double x = 0;
         for (int v = 0; v < 3; ++v)
             for (int h = 1; h <= harmonics; ++h) {
-                double r = h / 4.5;
-                double a = weight[v] / h / (1.0 + r * r);
+                double r = h / 3.5;
+                double a = weight[v] / h / (1.0 + r * r * r);
                 x += a * std::sin(2 * kPi * h * detune[v] * pos + phase[v][h]);
             }
         s.wave.push_back(x * smoothstep(static_cast<double>(i) / attack));
@@ -353,7 +393,7 @@ Sample make_fm(const char* name, int period, double ratio, double index0, double
         double ph = static_cast<double>(i) / period;
         double index = index1 + (index0 - index1) * std::exp(-t / index_tau);
         double x = std::sin(2 * kPi * ph + index * std::sin(2 * kPi * ph * ratio));
-        s.wave.push_back(x * std::exp(-t / amp_tau) * std::min(1.0, t / 0.001));
+        s.wave.push_back(x * std::exp(-t / amp_tau) * smoothstep(t / 0.002));
     }
     // a long fade: high notes play the sample several times faster
     fade_tail(s.wave, static_cast<size_t>(0.3 * seconds * rate));
@@ -362,23 +402,25 @@ Sample make_fm(const char* name, int period, double ratio, double index0, double
 }
 
 // Band-limited square for the fast tracker arpeggios, played around E-3..A-4:
-// 256 samples a cycle keep its rate above the mixing rate there.
+// 1024 samples a cycle, in 16 bits, keep the mixer's nearest-sample error
+// and the quantisation noise it folds back low.
 Sample make_chip()
 {
-    const int period = 256;
+    const int period = 1024;
     Sample s;
     s.name = "chip";
     s.c2spd = tuned_c2spd(period);
+    s.bits16 = true;
     size_t start = period * 2;
-    size_t n = start + period * 16;
+    size_t n = start + period;
     for (size_t i = 0; i < n; ++i) {
         double ph = static_cast<double>(i % period) / period;
         double x = 0;
         for (int h = 1; h <= 13; h += 2) x += std::sin(2 * kPi * h * ph) / h * (h > 7 ? 0.6 : 1.0);
-        s.wave.push_back(x * smoothstep(static_cast<double>(i) / 160.0));
+        s.wave.push_back(x * smoothstep(static_cast<double>(i) / (period * 0.625)));
     }
     normalise(s.wave, 0.98);
-    set_loop(s, start, period * 16);
+    set_loop(s, start, period);
     return s;
 }
 
@@ -397,13 +439,13 @@ std::vector<Sample> make_instruments()
     v.push_back(make_pad());
     // the pluck plays around G-3..B-4, the bell from E-4 up; the pluck dies
     // away within two rows even at G-3, before its channel strikes again
-    v.push_back(make_fm("pluck", 128, 1.0, 2.8, 0.35, 0.05, 0.05, 0.1));
-    v.push_back(make_fm("bell", 64, 3.5, 2.4, 0.25, 0.45, 0.42, 1.1));
+    v.push_back(make_fm("pluck", 896, 1.0, 2.8, 0.35, 0.05, 0.05, 0.08));
+    v.push_back(make_fm("bell", 96, 3.5, 2.4, 0.25, 0.45, 0.42, 0.75));
     v.push_back(make_chip());
     v.push_back(make_riser());
     v.push_back(make_lead("lead hi", 6));  // up to F#6: 8.9 kHz
     // above E-5 the bell's sidebands would fold back: a gentler index
-    v.push_back(make_fm("bell hi", 64, 3.5, 0.7, 0.25, 0.45, 0.42, 1.1));
+    v.push_back(make_fm("bell hi", 96, 3.5, 0.7, 0.25, 0.45, 0.42, 0.75));
     for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
     return v;
 }

@@ -161,7 +161,7 @@ void chip_arps(Pattern& p, const Prog& prog, int vol)
         if (bar == 0) put_fx(p, 0, CH_ARP2, 'S', 0x80 | kPan[CH_ARP]);
         for (int i = bar == 0 ? 1 : 0; i < 16; ++i) {
             put_fx(p, bar * 16 + i, CH_ARP2, 'J', c.minor ? 0x37 : 0x47);
-            if (i == 8) put_vol(p, bar * 16 + i, CH_ARP2, vol - 4);
+            if (i == 8) put_vol(p, bar * 16 + i, CH_ARP2, vol - 2);
         }
     }
 }
@@ -705,6 +705,9 @@ Pattern interlude(bool second)
         echo(p, kBellEcho, line, 3);
         arps(p, prog, 10, false, 1);
     } else {
+        // from the level the interlude before left the pads at (22 at 0.5,
+        // here 0.62): one step would be a click
+        pad_ramp(p, 0, 16, 18, 28);
         arps(p, prog, 14, true);
         bass(p, prog, kBassLong, 38, 4);
         hats(p, std::string(32, '.') + "g.g.g.g.g.g.g.g." + "g.x.g.x.gxgxgxgx");
@@ -838,33 +841,98 @@ bool sounding_at_end(const Pattern& p, int ch, int& ins)
     return live;
 }
 
+// Fades a bass note out over `rows` rows from `from` (speed 6: a slide acts
+// on five ticks of each row), to `rest` at the most, in steps as even and
+// small as the rows allow: each is a step in the sound, and so is what is left
+// when the next note stops the voice.
+void fade_bass(Pattern& p, int from, int rows, int rest)
+{
+    int vol = volume_at(p, CH_BASS, from);
+    int step = std::max(1, std::min(14, (std::max(0, vol - rest) + 5 * rows - 1) / (5 * rows)));
+    for (int r = from; r < from + rows; ++r) {
+        put_fx(p, r, CH_BASS, 'D', step);
+        p.cell[r][CH_BASS].release = true;
+    }
+}
+
+// Rows before `row` free for a fade of the note struck at `struck`: up to
+// three, none with an effect of its own, the note's own row only when the
+// note is a row long.
+int free_rows(const Pattern& p, int ch, int struck, int row)
+{
+    int rows = 0;
+    int first = std::max(0, struck + (row - struck >= 2 ? 1 : 0));
+    while (rows < 3 && row - rows - 1 >= first && p.cell[row - rows - 1][ch].cmd == 0) ++rows;
+    return rows;
+}
+
 // The mixer does not ramp: a note struck over one still sounding stops that
-// one dead, and it clicks. The lead, its echo and the chip glide
-// to the new note at full speed instead, when the same instrument sounds
-// (legato: the sample goes on); the pluck alternates channels (see arps).
-// The bass keeps its attacks (it is heard by them on a small speaker).
+// one dead, a step in the sound. The lead, its echo and the chip glide to
+// the new note at full speed instead, when the same instrument sounds
+// (legato: the sample goes on; the chip's chord change gives up its row of
+// arpeggio for it); the pluck alternates channels (see arps). The bass keeps
+// its attacks (it is heard by them on a small speaker): the note before
+// fades out over the rows before the next one, to almost nothing; only a
+// note a row after the last glides, where a fade would be all steps.
 void soften_restrikes(Song& s)
 {
     const int channels[] = {CH_BASS, CH_LEAD, CH_ECHO, CH_ARP2};
+    // a bass voice left this loud stops with a step below -30 dBFS
+    const int kBassRest = 6;
     for (size_t i = 0; i < s.order.size(); ++i) {
         Pattern& p = s.patterns[s.order[i]];
-        const Pattern& before = s.patterns[s.order[i > 0 ? i - 1 : s.order.size() - 1]];
+        // the patterns that play before this one: at the jump back, two
+        std::vector<Pattern*> before;
+        if (i > 0) before.push_back(&s.patterns[s.order[i - 1]]);
+        if (i == static_cast<size_t>(s.loop_to)) before.push_back(&s.patterns[s.order.back()]);
         for (int ch : channels) {
             int sounding = 0;
-            bool live = i > 0 && sounding_at_end(before, ch, sounding);
+            bool live = false;
+            for (Pattern* b : before) {
+                int ins = 0;
+                if (sounding_at_end(*b, ch, ins)) {
+                    live = true;
+                    sounding = ins;
+                }
+            }
             int struck = -kRows;  // row of the last note struck in this pattern
             for (int r = 0; r < kRows; ++r) {
                 Cell& c = p.cell[r][ch];
-                if (strikes(c) && c.cmd == 0 && live && c.ins == sounding && legato_ins(c.ins)) {
+                bool chip_change = c.ins == CHIP && (c.cmd == 'J' || c.cmd == 'S');
+                if (strikes(c) && (c.cmd == 0 || chip_change) && live && c.ins == sounding &&
+                    legato_ins(c.ins)) {
                     c.cmd = 'G';
                     c.info = 0xff;
-                } else if (strikes(c) && live && c.ins == BASS && r - struck >= 4 && r >= 2 &&
-                           p.cell[r - 1][ch].cmd == 0 && p.cell[r - 2][ch].cmd == 0) {
-                    // a bass note held long has fallen to its quiet tail,
-                    // where a cut is heard: it fades out first
-                    fade_two_rows(p, ch, r - 2);
+                } else if (strikes(c) && c.cmd == 0 && live && c.ins == BASS && sounding == BASS &&
+                           r - struck == 1) {
+                    // a row after the last: no room for a fade, the bass
+                    // glides there instead
+                    c.cmd = 'G';
+                    c.info = 0xff;
+                } else if (strikes(c) && live && r == 0 && c.ins != sounding && legato_ins(c.ins) &&
+                           legato_ins(sounding)) {
+                    // the other lead takes over at the pattern's start: the
+                    // one sounding fades out over the two rows before
+                    for (Pattern* b : before) {
+                        int ins = 0;
+                        if (sounding_at_end(*b, ch, ins) && legato_ins(ins)) release(*b, ch, kRows - 2, 2);
+                    }
+                } else if (strikes(c) && live && c.ins == BASS && r > 0) {
+                    int rows = free_rows(p, ch, struck, r);
+                    if (rows > 0) fade_bass(p, r - rows, rows, kBassRest);
+                } else if (strikes(c) && live && c.ins == BASS) {
+                    // struck on the first row: the fade closes the pattern before
+                    for (Pattern* b : before) {
+                        int ins = 0;
+                        if (!sounding_at_end(*b, ch, ins) || ins != BASS) continue;
+                        int last = -kRows;
+                        for (int k = 0; k < kRows; ++k)
+                            if (strikes(b->cell[k][ch])) last = k;
+                        int rows = free_rows(*b, ch, last, kRows);
+                        if (rows > 0) fade_bass(*b, kRows - rows, rows, kBassRest);
+                    }
                 }
-                if (strikes(c)) struck = r;
+                if (c.note != kNoNote && c.note != kCut) struck = r;
                 if (c.note == kCut || c.release) live = false;
                 else if (c.note != kNoNote) live = true;
                 if (c.ins) sounding = c.ins;
@@ -942,8 +1010,8 @@ Song compose()
     add(theme_counter(kVerse1, kTheme1, kCounter1, false), 1.0);
     add(theme_counter(kVerse2, kTheme2, kCounter2, true), 1.0);
     // the breakdown: the drums and the bass drop out, the rest falls back
-    add(breakdown(kVerse1, kBreakTune1, false), 0.5);
-    add(breakdown(kVerse2, kBreakTune2, true), 0.55);
+    add(breakdown(kVerse1, kBreakTune1, false), 0.46);
+    add(breakdown(kVerse2, kBreakTune2, true), 0.5);
     // the climb is already a whole tone up, in B minor, and ends on its dominant
     Pattern climb1 = climb(kBridge1, kBridgeTune1, false);
     transpose(climb1, 2);
@@ -958,9 +1026,9 @@ Song compose()
     add(lifted(kVerse2, kVariation2, 2), 1.15);
     add(lifted(kVerse1, kVariation1, 3), 1.15);  // ends on A major, the way home
     add(outro(), 1.0);
-    add(outro_thin(), 0.85);
-    add(interlude(false), 0.55);
-    add(interlude(true), 0.7);
+    add(outro_thin(), 0.8);
+    add(interlude(false), 0.5);
+    add(interlude(true), 0.62);
     add(regroove(0), 0.8);
     add(regroove(1), 0.9);
     add(regroove(2), 0.95);

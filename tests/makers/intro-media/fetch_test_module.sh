@@ -10,7 +10,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ -f "$out/test.s3m" ] && [ -f "$out/test.xm" ]; then exit 0; fi
 dsc=$("$here/../../../tools/debian-source.sh" --no-unpack "$cache" libopenmpt 0.6.9-1 \
   f0504c2883443edfe81df5a8940b281707a223304f68dc2d53b37b617cc1e557)
-tarball=$(dirname "$dsc")/libopenmpt_0.6.9.orig.tar.gz
+# Named after the version taken (the archive may have replaced the pinned one).
+tarball=${dsc%-*}.orig.tar.gz
 [ -f "$tarball" ] || { echo "no $tarball beside $dsc" >&2; exit 1; }
 mkdir -p "$out"
 tmp=$(mktemp -d "$out/.unpack-XXXXXX")

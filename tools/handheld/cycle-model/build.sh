@@ -21,14 +21,14 @@ key=$(printf '%s\n' "${QEMU[@]}" | cat - "$here/arm920t.c" "$0" | sha256sum | cu
 if [ "$(cat "$dest/stamp" 2>/dev/null)" != "$key" ]; then
   dsc=$(tools/debian-source.sh --no-unpack "$out/cache" "${QEMU[@]}" 2>"$dest/fetch.log") ||
     { cat "$dest/fetch.log" >&2; exit 1; }
-  files=$(dirname "$dsc")
-  upver=${QEMU[1]#*:}
+  # The files are named after the version taken: the archive may have replaced the pin.
+  grep '^debian-source: ' "$dest/fetch.log" >&2 || true
   src="$dest/src"
   rm -rf "$src"
   mkdir -p "$src"
-  tar -xJf "$files/qemu_${upver%-*}.orig.tar.xz" -C "$src" --strip-components=1 \
+  tar -xJf "${dsc%-*}.orig.tar.xz" -C "$src" --strip-components=1 \
     qemu-7.2.0/include/qemu/qemu-plugin.h qemu-7.2.0/contrib/plugins/cache.c qemu-7.2.0/COPYING
-  if tar -xJOf "$files/qemu_${upver}.debian.tar.xz" --wildcards 'debian/patches/*' |
+  if tar -xJOf "${dsc%.dsc}.debian.tar.xz" --wildcards 'debian/patches/*' |
     grep -E '^\+\+\+ [^ ]*/(include/qemu/qemu-plugin\.h|contrib/plugins/cache\.c)'; then
     echo "Debian's patches change the plugin header or cache.c: apply them here" >&2
     exit 1
