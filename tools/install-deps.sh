@@ -7,6 +7,7 @@
 #   tools/install-deps.sh handheld   building the handheld's static program
 #   tools/install-deps.sh bench  the benchmarks (tools/run-benchmarks.sh)
 #   tools/install-deps.sh virtual    the virtual handheld: an ARM kernel and QEMU
+#   tools/install-deps.sh style  the style check (tools/check-style.sh)
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
@@ -29,8 +30,10 @@ bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # cpio for the initramfs.
 virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev cpio gzip xz-utils
   device-tree-compiler qemu-system-arm qemu-system-gui xdotool dpkg-dev)
+# The house style: the C and C++ format and the shell scripts' check.
+style_packages=(clang-format shellcheck)
 # gpg signs the archive of the pinned fetches' own test.
-test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
+test_packages=("${style_packages[@]}" "${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 libopenmpt-dev sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
   fonts-opensymbol gpg gpg-agent "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}")
@@ -43,7 +46,8 @@ case "${1:-}" in
   bench) wanted=("${bench_packages[@]}") ;;
   virtual) wanted=("${virtual_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|web|media|handheld|bench|virtual|test" >&2; exit 2 ;;
+  style) wanted=("${style_packages[@]}") ;;
+  *) echo "usage: $0 run|web|media|handheld|bench|virtual|style|test" >&2; exit 2 ;;
 esac
 
 missing=()

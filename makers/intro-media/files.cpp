@@ -24,7 +24,8 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::st
   return !failed;
 }
 
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data, std::string& error) {
+bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data,
+                      std::string& error) {
   const std::string part = path + ".part";
   FILE* f = std::fopen(part.c_str(), "wb");
   if (f == nullptr) {

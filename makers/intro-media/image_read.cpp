@@ -40,7 +40,10 @@ bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
   const bool palette = (png.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
   const bool grey = (png.format & PNG_FORMAT_FLAG_COLOR) == 0;
   const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  image.form = std::string("PNG, ") + (palette ? "palette" : grey ? "greyscale" : "true colour") +
+  image.form = std::string("PNG, ") +
+               (palette ? "palette"
+                : grey  ? "greyscale"
+                        : "true colour") +
                (alpha ? " with transparency" : "");
   png.format = PNG_FORMAT_RGBA;
   image.width = static_cast<int>(png.width);
@@ -172,9 +175,13 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
     for (int i = 0; i < n; ++i) masks[i] = le(b, at + 4 * size_t(i), 4);
     if (header >= 56) masks[3] = le(b, 66, 4);
   } else if (bpp == 16) {
-    masks[0] = 0x7C00; masks[1] = 0x03E0; masks[2] = 0x001F;
+    masks[0] = 0x7C00;
+    masks[1] = 0x03E0;
+    masks[2] = 0x001F;
   } else if (bpp == 32) {
-    masks[0] = 0xFF0000; masks[1] = 0xFF00; masks[2] = 0xFF;
+    masks[0] = 0xFF0000;
+    masks[1] = 0xFF00;
+    masks[2] = 0xFF;
   }
   const bool rle = compression == 1 || compression == 2;
   if (compression == 4 || compression == 5)
@@ -182,9 +189,11 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
   if (compression > 6 || (compression == 1 && bpp != 8) || (compression == 2 && bpp != 4) ||
       ((compression == 3 || compression == 6) && bpp != 16 && bpp != 32))
     return f.fail("a BMP compression (" + std::to_string(compression) + ") with " +
-                  std::to_string(bpp) + " bits per pixel that cannot be read: save it as PNG first");
+                  std::to_string(bpp) +
+                  " bits per pixel that cannot be read: save it as PNG first");
   if (bpp != 1 && bpp != 2 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
-    return f.fail("a BMP of " + std::to_string(bpp) + " bits per pixel cannot be read: save it as PNG first");
+    return f.fail("a BMP of " + std::to_string(bpp) +
+                  " bits per pixel cannot be read: save it as PNG first");
   // The palette follows the header (and the masks of a 40-byte one).
   std::vector<uint8_t> pal;
   if (bpp <= 8) {
@@ -231,7 +240,8 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
         const size_t bytes = bpp == 8 ? v : (v + 1) / 2;
         if (at + bytes > b.size()) return f.fail("its RLE data are cut short");
         for (unsigned i = 0; i < v; ++i, ++x)
-          put_index(x, row, bpp == 8 ? b[at + i] : (i % 2 ? b[at + i / 2] & 15 : b[at + i / 2] >> 4));
+          put_index(x, row,
+                    bpp == 8 ? b[at + i] : (i % 2 ? b[at + i / 2] & 15 : b[at + i / 2] >> 4));
         at += (bytes + 1) & ~size_t(1);
       }
     }
@@ -269,10 +279,12 @@ bool read_image(const std::string& path, RgbaImage& image, std::string& error) {
   std::vector<uint8_t> bytes;
   if (!read_whole_file(path, bytes, error)) return false;
   static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_sig, 8) == 0) return read_png(path, image, error);
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_sig, 8) == 0)
+    return read_png(path, image, error);
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
     return read_jpeg(path, bytes, image, error);
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return read_bmp(path, bytes, image, error);
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')
+    return read_bmp(path, bytes, image, error);
   error = path + ": not a PNG, JPEG or BMP picture (save it as PNG first)";
   return false;
 }

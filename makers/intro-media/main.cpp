@@ -74,7 +74,8 @@ struct Args {
 };
 
 int usage_error(const std::string& what) {
-  std::fprintf(stderr, "intro-media: %s\n(intro-media --help lists the commands and options)\n", what.c_str());
+  std::fprintf(stderr, "intro-media: %s\n(intro-media --help lists the commands and options)\n",
+               what.c_str());
   return 2;
 }
 
@@ -105,9 +106,11 @@ void preview_folder(const std::string& out) {
   std::vector<uint8_t> bg, font, text;
   bool own_bg, own_font, own_text;
   EmbeddedAssets media = EMBEDDED_ASSETS;
-  media.background = folder_or_own(out + "/background.bmp", 77878, EMBEDDED_ASSETS.background, bg, own_bg);
+  media.background =
+      folder_or_own(out + "/background.bmp", 77878, EMBEDDED_ASSETS.background, bg, own_bg);
   media.font = folder_or_own(out + "/font.bmp", 11958, EMBEDDED_ASSETS.font, font, own_font);
-  media.message = folder_or_own(out + "/message.txt", MESSAGE_LENGTH, EMBEDDED_ASSETS.message, text, own_text);
+  media.message =
+      folder_or_own(out + "/message.txt", MESSAGE_LENGTH, EMBEDDED_ASSETS.message, text, own_text);
   if (!own_text)
     for (uint8_t c : text)
       if (c < 32 || c > 90) {
@@ -121,9 +124,10 @@ void preview_folder(const std::string& out) {
     std::printf("No preview: %s\n", error.c_str());
     return;
   }
-  std::printf("Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
-              path.c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
-              own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
+  std::printf(
+      "Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
+      path.c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
+      own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
 }
 
 // Codes 33..90 whose cells in a font strip hold no pixel: the font lacked them.
@@ -146,21 +150,24 @@ std::vector<int> empty_cells(const std::vector<uint8_t>& bmp) {
 void check_font_against_message(const std::string& out) {
   std::vector<uint8_t> font, text;
   std::string ignored;
-  if (!read_whole_file(out + "/font.bmp", font, ignored) || !read_whole_file(out + "/message.txt", text, ignored))
+  if (!read_whole_file(out + "/font.bmp", font, ignored) ||
+      !read_whole_file(out + "/message.txt", text, ignored))
     return;
   std::string gaps;
   for (int code : empty_cells(font))
     if (std::find(text.begin(), text.end(), static_cast<uint8_t>(code)) != text.end())
       gaps += std::string(gaps.empty() ? "" : " ") + static_cast<char>(code);
   if (!gaps.empty())
-    std::printf("Warning: %s/message.txt uses characters that %s/font.bmp has no glyph for: %s (they show as "
-                "gaps): rewrite the text without them or choose a fuller font.\n",
-                out.c_str(), out.c_str(), gaps.c_str());
+    std::printf(
+        "Warning: %s/message.txt uses characters that %s/font.bmp has no glyph for: %s (they show "
+        "as "
+        "gaps): rewrite the text without them or choose a fuller font.\n",
+        out.c_str(), out.c_str(), gaps.c_str());
 }
 
 void next_steps(const std::string& out) {
-  std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n", out.c_str(),
-              out.c_str());
+  std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n",
+              out.c_str(), out.c_str());
 }
 
 int do_picture(const Args& a) {
@@ -169,7 +176,8 @@ int do_picture(const Args& a) {
     if (opt.first == "--fit" && !parse_fit(opt.second, o))
       return usage_error("--fit takes fill, fit or X,Y,W,H, not '" + opt.second + "'");
     if (opt.first == "--matte" && !parse_colour(opt.second, o.matte))
-      return usage_error("--matte takes a colour as RRGGBB (hexadecimal), not '" + opt.second + "'");
+      return usage_error("--matte takes a colour as RRGGBB (hexadecimal), not '" + opt.second +
+                         "'");
     if (opt.first == "--dither") {
       char* end = nullptr;
       o.dither = std::strtod(opt.second.c_str(), &end);
@@ -185,25 +193,38 @@ int do_picture(const Args& a) {
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/background.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
-  std::printf("Read %s: %d x %d, %s.\n", a.input.c_str(), image.width, image.height, image.form.c_str());
+  std::printf("Read %s: %d x %d, %s.\n", a.input.c_str(), image.width, image.height,
+              image.form.c_str());
   std::printf("Scaled by %s.\n", r.how.c_str());
-  std::printf("Reduced to %d colours with libimagequant (dithering %.2f, mean square error %.2f).\n",
-              r.colours_used, o.dither, r.quantisation_error);
-  std::printf("Wrote %s (320 x 240, 8 bits per pixel, 256-entry palette, %zu bytes).\n", path.c_str(), r.bmp.size());
+  std::printf(
+      "Reduced to %d colours with libimagequant (dithering %.2f, mean square error %.2f).\n",
+      r.colours_used, o.dither, r.quantisation_error);
+  std::printf("Wrote %s (320 x 240, 8 bits per pixel, 256-entry palette, %zu bytes).\n",
+              path.c_str(), r.bmp.size());
   if (r.band.moved_colours > 0)
-    std::printf("Moved %d very dark colours (%.1f %% of the pixels) up by a level: their darkened copy would be "
-                "black, which the letters show as holes.\n",
-                r.band.moved_colours, 100 * r.band.moved_share);
+    std::printf(
+        "Moved %d very dark colours (%.1f %% of the pixels) up by a level: their darkened copy "
+        "would be "
+        "black, which the letters show as holes.\n",
+        r.band.moved_colours, 100 * r.band.moved_share);
   std::printf("The band of letters (rows %d-%d):\n", BAND_TOP, BAND_BOTTOM);
-  std::printf("  %.1f %% of its pixels differ from their darkened copy by 15 levels or more, so letter "
-              "bodies show there.\n", 100 * r.band.readable_share);
-  std::printf("  the red outline's median luminance contrast against the picture is %.2f:1; %.1f %% of the "
-              "pixels are close to red.\n", r.band.red_contrast, 100 * r.band.near_red_share);
+  std::printf(
+      "  %.1f %% of its pixels differ from their darkened copy by 15 levels or more, so letter "
+      "bodies show there.\n",
+      100 * r.band.readable_share);
+  std::printf(
+      "  the red outline's median luminance contrast against the picture is %.2f:1; %.1f %% of the "
+      "pixels are close to red.\n",
+      r.band.red_contrast, 100 * r.band.near_red_share);
   if (r.band.readable_share < 0.5)
-    std::printf("Warning: the picture is dark where the letters run, so their darkened bodies hardly differ "
-                "from it: brighten rows %d-%d or choose another part (--fit X,Y,W,H).\n", BAND_TOP, BAND_BOTTOM);
+    std::printf(
+        "Warning: the picture is dark where the letters run, so their darkened bodies hardly "
+        "differ "
+        "from it: brighten rows %d-%d or choose another part (--fit X,Y,W,H).\n",
+        BAND_TOP, BAND_BOTTOM);
   if (r.band.near_red_share > 0.25)
-    std::printf("Warning: much of the band is close to red, where the letters' red outline disappears.\n");
+    std::printf(
+        "Warning: much of the band is close to red, where the letters' red outline disappears.\n");
   preview_folder(a.out);
   next_steps(a.out);
   return 0;
@@ -240,7 +261,8 @@ int do_font(const Args& a) {
     const long v = std::strtol(opt.second.c_str(), &end, 10);
     const bool number = end != opt.second.c_str() && *end == 0;
     if (opt.first == "--weight") {
-      if (!number || v < 0 || v > 128) return usage_error("--weight takes 0 to 128, not '" + opt.second + "'");
+      if (!number || v < 0 || v > 128)
+        return usage_error("--weight takes 0 to 128, not '" + opt.second + "'");
       o.weight64 = static_cast<int>(v);
     }
   }
@@ -249,16 +271,19 @@ int do_font(const Args& a) {
   if (!file_exists(a.input)) return refuse(a.input + ": no such file");
   if (!render_font_strip(a.input, o, r, error)) return refuse(error);
   if (static_cast<int>(r.missing.size()) == 58)
-    return refuse(a.input + " has none of the characters A-Z, 0-9 and punctuation: choose a text font");
+    return refuse(a.input +
+                  " has none of the characters A-Z, 0-9 and punctuation: choose a text font");
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/font.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
-  std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n", path.c_str(),
-              o.weight64);
+  std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n",
+              path.c_str(), o.weight64);
   if (!r.missing.empty())
-    std::printf("Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they show "
-                "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
-                r.missing.size(), code_list(r.missing).c_str());
+    std::printf(
+        "Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they "
+        "show "
+        "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
+        r.missing.size(), code_list(r.missing).c_str());
   if (!r.reshaped.empty())
     std::printf("Note: in 20 pixels these could not keep all their holes or separate pieces: %s\n",
                 code_list(r.reshaped).c_str());
@@ -290,11 +315,13 @@ int do_message(const Args& a) {
   for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
   const double pass = message_pass_seconds();
   const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
-  std::printf("%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
-              "(%d characters of %d frames at %d frames/s): your text enters after %.1f s and its last "
-              "character after %.1f s.\n",
-              r.used, MESSAGE_LENGTH - LEAD_SPACES - r.used, pass, MESSAGE_LENGTH, FRAMES_PER_CHARACTER,
-              FRAMES_PER_SECOND, start, double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND);
+  std::printf(
+      "%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
+      "(%d characters of %d frames at %d frames/s): your text enters after %.1f s and its last "
+      "character after %.1f s.\n",
+      r.used, MESSAGE_LENGTH - LEAD_SPACES - r.used, pass, MESSAGE_LENGTH, FRAMES_PER_CHARACTER,
+      FRAMES_PER_SECOND, start,
+      double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND);
   if (a.preview) {
     std::printf("The message, in lines of 60 (spaces to 823 follow):\n");
     for (int i = 0; i < LEAD_SPACES + r.used; i += 60)
@@ -305,7 +332,8 @@ int do_message(const Args& a) {
   std::string error;
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/message.txt";
-  if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error)) return refuse(error);
+  if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error))
+    return refuse(error);
   std::printf("Wrote %s (823 characters, no newline).\n", path.c_str());
   check_font_against_message(a.out);
   preview_folder(a.out);
@@ -316,9 +344,10 @@ int do_message(const Args& a) {
 void describe_play(const MusicReport& r) {
   const double pass = message_pass_seconds();
   if (r.loops)
-    std::printf("Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
-                "intro runs (one pass of the message: %.1f s).\n",
-                r.first_pass_seconds, pass);
+    std::printf(
+        "Played as the intro plays it: %.1f s, then it jumps back and plays on for as long as the "
+        "intro runs (one pass of the message: %.1f s).\n",
+        r.first_pass_seconds, pass);
   else
     std::printf("Played as the intro plays it: %.1f s%s (one pass of the message: %.1f s).\n",
                 r.first_pass_seconds, r.hit_limit ? " and still playing" : ", then it ends", pass);
@@ -327,22 +356,29 @@ void describe_play(const MusicReport& r) {
 }
 
 void describe_loop(const MusicEditReport& e, bool looped) {
-  std::printf("Before, the song %s after %.1f s. Now it plays %.1f s to the jump on order %d, row %d, then again "
-              "from order %d (which starts %.1f s into the song): %.1f s a round, for as long as the intro runs.\n",
-              looped ? "jumped back" : "ended", e.song_end_seconds,
-              e.jump_seconds, e.end_order, e.end_row, e.loop_order, e.loop_point_seconds,
-              e.jump_seconds - e.loop_point_seconds);
-  std::printf("Checked with libmikmod as the intro plays it: the first %ld sample frames (%.3f s, up to the jump) "
-              "are the song's as before, sample for sample.\n",
-              e.identical_frames, e.identical_seconds);
+  std::printf(
+      "Before, the song %s after %.1f s. Now it plays %.1f s to the jump on order %d, row %d, then "
+      "again "
+      "from order %d (which starts %.1f s into the song): %.1f s a round, for as long as the intro "
+      "runs.\n",
+      looped ? "jumped back" : "ended", e.song_end_seconds, e.jump_seconds, e.end_order, e.end_row,
+      e.loop_order, e.loop_point_seconds, e.jump_seconds - e.loop_point_seconds);
+  std::printf(
+      "Checked with libmikmod as the intro plays it: the first %ld sample frames (%.3f s, up to "
+      "the jump) "
+      "are the song's as before, sample for sample.\n",
+      e.identical_frames, e.identical_seconds);
   const auto level = [](double db) {
     char buf[32];
     if (db <= -120) return std::string("silence");
     std::snprintf(buf, sizeof buf, "%.1f dBFS", db);
     return std::string(buf);
   };
-  std::printf("At the loop seam the level (RMS) goes from %s in the second before the jump to %s in the second "
-              "after", level(e.seam_before_db).c_str(), level(e.seam_after_db).c_str());
+  std::printf(
+      "At the loop seam the level (RMS) goes from %s in the second before the jump to %s in the "
+      "second "
+      "after",
+      level(e.seam_before_db).c_str(), level(e.seam_after_db).c_str());
   if (e.seam_before_db > -120 && e.seam_after_db > -120)
     std::printf(" (%+.1f dB)", e.seam_after_db - e.seam_before_db);
   std::printf(".\n");
@@ -356,10 +392,12 @@ int do_music(const Args& a) {
       char* end = nullptr;
       edits.volume_db = std::strtod(opt.second.c_str(), &end);
       if (end == opt.second.c_str() || *end != 0 || !(std::fabs(edits.volume_db) <= 60))
-        return usage_error("--volume takes a change in dB from -60 to 60, such as -3, not '" + opt.second + "'");
+        return usage_error("--volume takes a change in dB from -60 to 60, such as -3, not '" +
+                           opt.second + "'");
       edits.volume = true;
     }
-  if (edits.volume && edits.fit_level) return usage_error("--volume and --fit-level both set the level: give one");
+  if (edits.volume && edits.fit_level)
+    return usage_error("--volume and --fit-level both set the level: give one");
   std::vector<uint8_t> bytes;
   std::string error;
   if (!read_whole_file(a.input, bytes, error)) return refuse(error);
@@ -370,8 +408,9 @@ int do_music(const Args& a) {
     for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
     return refuse("the intro cannot play this module:" + all);
   }
-  std::printf("%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
-              a.input.c_str(), r.title.c_str(), r.enabled_channels, r.instruments, r.patterns, r.orders);
+  std::printf(
+      "%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
+      a.input.c_str(), r.title.c_str(), r.enabled_channels, r.instruments, r.patterns, r.orders);
   if (edits.loop || edits.volume || edits.fit_level) {
     MusicEditReport e;
     if (!edit_music(bytes, edits, e)) {
@@ -424,15 +463,18 @@ int main(int argc, char** argv) {
       if (arg == "--loop") {
         a.loop = true;
         // An order number may follow; anything else is the next argument.
-        if (i + 1 < argc && argv[i + 1][0] != 0 && std::strspn(argv[i + 1], "0123456789") == std::strlen(argv[i + 1])) {
+        if (i + 1 < argc && argv[i + 1][0] != 0 &&
+            std::strspn(argv[i + 1], "0123456789") == std::strlen(argv[i + 1])) {
           const long order = std::strtol(argv[++i], nullptr, 10);
-          if (order > 255) return usage_error("--loop takes an order from 0 to 255, not " + std::string(argv[i]));
+          if (order > 255)
+            return usage_error("--loop takes an order from 0 to 255, not " + std::string(argv[i]));
           a.loop_order = static_cast<int>(order);
         }
         continue;
       }
       const std::string command = plain.empty() ? "" : plain[0];
-      if (!takes_value(command, arg)) return usage_error("unknown option " + arg + (command.empty() ? "" : " for " + command));
+      if (!takes_value(command, arg))
+        return usage_error("unknown option " + arg + (command.empty() ? "" : " for " + command));
       if (i + 1 >= argc) return usage_error(arg + " needs a value");
       if (arg == "--out")
         a.out = argv[++i];
@@ -444,13 +486,17 @@ int main(int argc, char** argv) {
   }
   if (plain.empty()) return usage_error("no command given");
   a.command = plain[0];
-  if (a.command != "picture" && a.command != "font" && a.command != "message" && a.command != "music")
+  if (a.command != "picture" && a.command != "font" && a.command != "message" &&
+      a.command != "music")
     return usage_error("unknown command '" + a.command + "'");
   if (plain.size() != 2) return usage_error(a.command + " takes one input file");
-  if (a.preview && a.command != "message") return usage_error("--preview belongs to the message command");
-  if (a.strict && a.command != "message") return usage_error("--strict belongs to the message command");
+  if (a.preview && a.command != "message")
+    return usage_error("--preview belongs to the message command");
+  if (a.strict && a.command != "message")
+    return usage_error("--strict belongs to the message command");
   if ((a.loop || a.fit_level) && a.command != "music")
-    return usage_error(std::string(a.loop ? "--loop" : "--fit-level") + " belongs to the music command");
+    return usage_error(std::string(a.loop ? "--loop" : "--fit-level") +
+                       " belongs to the music command");
   a.input = plain[1];
   while (a.out.size() > 1 && a.out.back() == '/') a.out.pop_back();
   if (a.command == "picture") return do_picture(a);
