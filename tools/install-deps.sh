@@ -24,9 +24,11 @@ handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g
   gcc libglib2.0-dev)
 bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # The kernel build (Debian's armel cross compiler and the kernel's own build
-# tools), QEMU's ARM machine and its window, and cpio for the initramfs.
+# tools), the device-tree compiler for the board with the handheld's screen,
+# QEMU's ARM machine and its window (xdotool gives the window its scale), and
+# cpio for the initramfs.
 virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev cpio gzip xz-utils
-  qemu-system-arm qemu-system-gui dpkg-dev)
+  device-tree-compiler qemu-system-arm qemu-system-gui xdotool dpkg-dev)
 # gpg signs the archive of the pinned fetches' own test.
 test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 libopenmpt-dev sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static

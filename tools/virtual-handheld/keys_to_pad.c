@@ -18,6 +18,7 @@ struct key_event {
 
 enum { EV_KEY_TYPE = 1, KEY_ESC_CODE = 1, KEY_UP_CODE = 103, KEY_LEFT_CODE = 105,
        KEY_RIGHT_CODE = 106, KEY_DOWN_CODE = 108, MAX_DEVICES = 8 };
+#define SELECT_BIT (1u << 9)
 
 static int button_of(int code)
 {
@@ -34,6 +35,16 @@ static int button_of(int code)
 static void put_word(int fifo, unsigned int word)
 {
 	if (write(fifo, &word, sizeof word) != (ssize_t)sizeof word) perror("keys_to_pad: write");
+}
+
+/* Select ends the intro: said on the console before the intro can see it,
+ * so that the host knows the screen is about to stop being the intro's. */
+static void say_select(unsigned int before, unsigned int after)
+{
+	if ((after & SELECT_BIT) && !(before & SELECT_BIT)) {
+		printf("vh: select pressed\n");
+		fflush(stdout);
+	}
 }
 
 int main(int argc, char **argv)
@@ -55,6 +66,7 @@ int main(int argc, char **argv)
 	}
 	if (argc > 2) {
 		word = (unsigned int)strtoul(argv[2], NULL, 16);
+		say_select(0, word);
 		put_word(fifo, word);
 	}
 	for (i = 0; i < MAX_DEVICES; ++i) {
@@ -83,7 +95,9 @@ int main(int argc, char **argv)
 			button = button_of(e.code);
 			if (button < 0) continue;
 			next = e.value ? word | (1u << button) : word & ~(1u << button);
-			if (next != word) put_word(fifo, word = next);
+			if (next == word) continue;
+			say_select(word, next);
+			put_word(fifo, word = next);
 		}
 	}
 }
