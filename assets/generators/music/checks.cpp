@@ -50,11 +50,11 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 }
 
 // The pitched voices, by channel, and how far above the interpolating
-// render each may go at 7 kHz and above (its share of its own energy). Where
-// the samples reach 6 dB the bound is 6; two of the pads and the bell's
-// counter-lines are held where their samples, at most 64000 bytes each, now
-// take them: the error of the mixer's nearest sample falls with the samples
-// a cycle holds, and the sample grows with them.
+// render each may go at 7 kHz and above (its share of its own energy). The
+// bell's lines on the pluck's channel (the lead an octave down, the
+// counter-lines) are held where their sample, at most 64000 bytes, now
+// takes them: the error of the mixer's nearest sample falls with the
+// samples a cycle holds, and the sample grows with them.
 struct VoiceBound {
   int ch;
   const char* name;
@@ -65,8 +65,8 @@ const VoiceBound kVoiceBounds[] = {
     {CH_LEAD, "lead and bell", 6},
     {CH_ECHO, "echo", 6},
     {CH_PAD1, "pad, left", 6},
-    {CH_PAD2, "pad, centre", 10.5},
-    {CH_PAD3, "pad, right", 8},
+    {CH_PAD2, "pad, centre", 6},
+    {CH_PAD3, "pad, right", 6},
     {CH_ARP, "pluck and bell", 15.5},
     {CH_ARP2, "chip and echo", 6},
     {CH_ARP_B, "pluck", 6},

@@ -315,17 +315,22 @@ Sample make_lead(const char* name, int harmonics) {
 }
 
 // Three slightly detuned saws. Each partial has a whole number of cycles in
-// the loop, so the chorus beating wraps around without a seam. 256 samples a
-// cycle: the mixer's nearest-sample steps stay small. 16-bit: 8 bits of
-// quantisation noise fold back into the band whole, above the pads' own top.
+// the loop, so the chorus beating wraps around without a seam. 928 samples a
+// cycle: the error of the mixer's nearest sample falls with the samples a
+// cycle holds. That leaves room for a loop of 32 cycles, in which the outer
+// voices' partial h is detuned by about h / 2 cycles: the beating of each
+// partial as with a loop twice as long, but the fundamental's, which cannot
+// beat slower than once a loop. 16-bit: 8 bits of quantisation noise fold
+// back into the band whole, above the pads' own top.
 Sample make_pad() {
-  const int period = 480;
-  const int cycles = 64;
+  const int period = 928;
+  const int cycles = 32;
   const size_t loop_len = static_cast<size_t>(period) * cycles;
   const double rate = period * 220.0;
   const int harmonics = 12;
-  const int detune[3] = {cycles - 1, cycles, cycles + 1};
   const double weight[3] = {0.8, 1.0, 0.8};
+  // the level the song's balance was set with, whatever the partials' phases add up to
+  const double loop_rms = 0.314;
   Sample s;
   s.name = "pad";
   s.c2spd = tuned_c2spd(period);
@@ -343,11 +348,15 @@ Sample make_pad() {
       for (int h = 1; h <= harmonics; ++h) {
         double r = h / 3.5;
         double a = weight[v] / h / (1.0 + r * r * r);
-        x += a * std::sin(2 * kPi * h * detune[v] * pos + phase[v][h]);
+        int spread = std::max(1, (h + 1) / 2);
+        x += a * std::sin(2 * kPi * (h * cycles + (v - 1) * spread) * pos + phase[v][h]);
       }
     s.wave.push_back(x * smoothstep(static_cast<double>(i) / attack));
   }
-  normalise(s.wave, 0.98);
+  double e = 0;
+  for (size_t i = attack; i < n; ++i) e += s.wave[i] * s.wave[i];
+  double gain = loop_rms / std::sqrt(e / loop_len);
+  for (double& v : s.wave) v *= gain;
   set_loop(s, attack, loop_len);
   return s;
 }
