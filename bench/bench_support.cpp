@@ -128,7 +128,8 @@ bool init_silent_mixer(IntroState& s) {
 }
 
 void load_embedded_module(IntroState& s) {
-  s.module_stream = SDL_RWFromConstMem(s.assets->music.bytes, static_cast<int>(s.assets->music.size));
+  s.module_stream =
+      SDL_RWFromConstMem(s.assets->music.bytes, static_cast<int>(s.assets->music.size));
   s.module = load_module_rw(s.module_stream, MODULE_VOICES);
 }
 

@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "intro_state.h"
 #include "fx/scroller.h"
+#include "intro_state.h"
 
 // Where one 2 x 20 strip of the band is cut from the dimmed picture (and put
 // into the back buffer), and where its letter slice lies in the font.

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shell functions that read the benchmark outputs: a key=value, a
 # callgrind count, a calculation, a number with thousands separators.
 # key=value from a file

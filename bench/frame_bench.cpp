@@ -97,7 +97,8 @@ void frame_whole_paired(benchmark::State& run) {
   const double frames = static_cast<double>(run.iterations());
   run.counters["program_ns"] = static_cast<double>(program.count()) / frames;
   run.counters["bare_ns"] = static_cast<double>(bare_time.count()) / frames;
-  run.counters["ratio"] = static_cast<double>(program.count()) / static_cast<double>(bare_time.count());
+  run.counters["ratio"] =
+      static_cast<double>(program.count()) / static_cast<double>(bare_time.count());
 }
 
 // The desktop preview's enlarged window: the whole frame, then the scaled
@@ -107,9 +108,11 @@ void frame_scaled_paired(benchmark::State& run) {
   using Clock = std::chrono::steady_clock;
   const int k = static_cast<int>(run.range(0));
   const SDL_PixelFormat* f = state.display->format;
-  SDL_Surface* window = SDL_CreateRGBSurface(SDL_SWSURFACE, state.display->w * k, state.display->h * k, 16,
-                                             f->Rmask, f->Gmask, f->Bmask, 0);
-  const SDL_Rect whole = {0, 0, static_cast<Uint16>(state.display->w), static_cast<Uint16>(state.display->h)};
+  SDL_Surface* window =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, state.display->w * k, state.display->h * k, 16, f->Rmask,
+                           f->Gmask, f->Bmask, 0);
+  const SDL_Rect whole = {0, 0, static_cast<Uint16>(state.display->w),
+                          static_cast<Uint16>(state.display->h)};
   std::chrono::nanoseconds frame{0}, scaled{0};
   long n = 0;
   for (auto _ : run) {
@@ -229,7 +232,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("frame_whole/program", frame_whole_program)->Iterations(turns);
   benchmark::RegisterBenchmark("frame_whole/bare", frame_whole_bare)->Iterations(turns);
   benchmark::RegisterBenchmark("frame_whole/paired", frame_whole_paired)->Iterations(turns);
-  benchmark::RegisterBenchmark("frame_scaled/paired", frame_scaled_paired)->DenseRange(2, 4)->Iterations(turns);
+  benchmark::RegisterBenchmark("frame_scaled/paired", frame_scaled_paired)
+      ->DenseRange(2, 4)
+      ->Iterations(turns);
   benchmark::RegisterBenchmark("startup/decode_convert", startup_decode_convert);
   benchmark::RegisterBenchmark("startup/dim", startup_dim);
   benchmark::RegisterBenchmark("startup/module_load", startup_module_load);

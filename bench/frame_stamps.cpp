@@ -34,8 +34,8 @@ void write_stamps() {
   if (out == nullptr) return;
   MDRIVER** driver = reinterpret_cast<MDRIVER**>(dlsym(RTLD_DEFAULT, "md_driver"));
   const char* alias = (driver != nullptr && *driver != nullptr) ? (*driver)->Alias : "none";
-  std::fprintf(out, "# driver %s\n# music_updates %llu\n# mix_calls %llu\n# mixed_bytes %llu\n", alias,
-               music_updates, mix_calls, mixed_bytes);
+  std::fprintf(out, "# driver %s\n# music_updates %llu\n# mix_calls %llu\n# mixed_bytes %llu\n",
+               alias, music_updates, mix_calls, mixed_bytes);
   for (long i = 0; i < frames_shown; ++i) std::fprintf(out, "%lld\n", stamps_us[i]);
   std::fclose(out);
 }

@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1 out=$2 frames=$3
 pacing_runs=3
+# shellcheck source=bench/figures.sh
 source "$(dirname "$0")/figures.sh"
 rm -rf "$out"
 mkdir -p "$out"

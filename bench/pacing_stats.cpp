@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
   double lowest = 1e300;
   std::vector<double> raw;
   for (size_t i = 1; i < stamps.size(); ++i) {
-    const double o = static_cast<double>(stamps[i] - stamps[1]) - static_cast<double>(i - 1) * period;
+    const double o =
+        static_cast<double>(stamps[i] - stamps[1]) - static_cast<double>(i - 1) * period;
     raw.push_back(o);
     lowest = std::min(lowest, o);
   }
@@ -72,13 +73,15 @@ int main(int argc, char** argv) {
   double sum = 0;
   for (double d : intervals) sum += d;
   std::printf("frames=%zu\nintervals=%zu\n", stamps.size(), intervals.size());
-  std::printf("interval_median_us=%.0f\ninterval_p99_us=%.0f\ninterval_min_us=%.0f\ninterval_max_us=%.0f\n",
-              percentile(intervals, 50), percentile(intervals, 99), intervals.front(), intervals.back());
+  std::printf(
+      "interval_median_us=%.0f\ninterval_p99_us=%.0f\ninterval_min_us=%.0f\ninterval_max_us=%.0f\n",
+      percentile(intervals, 50), percentile(intervals, 99), intervals.front(), intervals.back());
   std::printf("interval_mean_us=%.2f\n", sum / intervals.size());
   std::printf("deviation_median_us=%.0f\ndeviation_p99_us=%.0f\n", percentile(off_period, 50),
               percentile(off_period, 99));
-  std::printf("grid_lateness_median_us=%.0f\ngrid_lateness_p99_us=%.0f\ngrid_lateness_max_us=%.0f\n",
-              percentile(grid_offsets, 50), percentile(grid_offsets, 99), grid_offsets.back());
+  std::printf(
+      "grid_lateness_median_us=%.0f\ngrid_lateness_p99_us=%.0f\ngrid_lateness_max_us=%.0f\n",
+      percentile(grid_offsets, 50), percentile(grid_offsets, 99), grid_offsets.back());
   std::printf("slow_frames=%ld\n", slow);
   std::printf("span_us=%lld\n", stamps.back() - stamps[1]);
   return 0;

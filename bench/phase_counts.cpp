@@ -1,7 +1,7 @@
 // The work to count under callgrind: each start-up phase once, as the intro
 // does it, then the sampled frames of a message pass drawn and presented by
-// the program and by the bare replay, then the music mixed both ways. Collection is switched on only
-// inside the cg_* functions (valgrind --collect-atstart=no
+// the program and by the bare replay, then the music mixed both ways. Collection is switched on
+// only inside the cg_* functions (valgrind --collect-atstart=no
 // --toggle-collect='cg_*'), so each one's inclusive count is its phase.
 //   phase_counts AUDIO_FRAMES SILENT_UPDATES
 // AUDIO_FRAMES video frames' worth of music are mixed; SILENT_UPDATES
@@ -32,7 +32,9 @@ COUNTED void cg_frame_draw() { draw_frame(state); }
 COUNTED void cg_frame_show() { show_back_buffer(state); }
 COUNTED void cg_bare_draw(const StripPlace* strips, int count) { bare_draw(state, strips, count); }
 COUNTED void cg_bare_show() { bare_show(state); }
-COUNTED void cg_music_mix_video_frame(SBYTE* buffer, unsigned bytes) { VC_WriteBytes(buffer, bytes); }
+COUNTED void cg_music_mix_video_frame(SBYTE* buffer, unsigned bytes) {
+  VC_WriteBytes(buffer, bytes);
+}
 COUNTED void cg_music_update_silent_driver() { update_music(); }
 
 int main(int argc, char** argv) {
@@ -88,8 +90,9 @@ int main(int argc, char** argv) {
     cg_music_update_silent_driver();
     ++silent_updates;
   }
-  std::printf("video_frames=%d\naudio_frames=%ld\nvideo_frame_audio_bytes=%llu\nsilent_updates=%ld\n",
-              bare.frames, frames, mixed, silent_updates);
+  std::printf(
+      "video_frames=%d\naudio_frames=%ld\nvideo_frame_audio_bytes=%llu\nsilent_updates=%ld\n",
+      bare.frames, frames, mixed, silent_updates);
   shut_down_music(state);
   close_display(state);
   return 0;

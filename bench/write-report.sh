@@ -5,6 +5,7 @@
 set -euo pipefail
 build=$1 out=$2 doc=$3 command_line=$4
 root=$PWD
+# shellcheck source=bench/figures.sh
 source "$(dirname "$0")/figures.sh"
 frames=$(val frames "$out/runs.txt"); pacing_runs=$(val pacing_runs "$out/runs.txt")
 audio_frames=$(val audio_frames "$out/runs.txt"); chunk=$(val chunk "$out/runs.txt")
@@ -64,7 +65,7 @@ share=$(calc "%.1f" "100 * $f_all / $budget")
 ratio() { calc "%.3f" "$1 / $2"; }
 pct() { calc "%+.1f %%" "100 * ($1 / $2 - 1)"; }
 ok() { awk "BEGIN { exit !($1) }" && echo "yes" || echo "**no**"; }
-r_i_whole=$(ratio $f_whole $f_bwhole); r_t_whole=$(ratio "$t_whole" "$t_bwhole")
+r_i_whole=$(ratio "$f_whole" "$f_bwhole"); r_t_whole=$(ratio "$t_whole" "$t_bwhole")
 lib_share=$(calc "%.1f" "100 * ($ir_lib_blit + $ir_lib_upd) / $ir_frame_total")
 start_phases=$(( ir_bg + ir_font + ir_dim + ir_mod ))
 ms_at_200() { calc "%.1f" "$1 / 200000"; }
@@ -75,7 +76,8 @@ cores=$(grep -c '^processor' /proc/cpuinfo)
 mhz=$(awk -F': ' '/^cpu MHz/{printf "%.0f", $2; exit}' /proc/cpuinfo)
 now=$(date -u '+%Y-%m-%d %H:%M UTC')
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-dirty=$(git status --porcelain -- src CMakeLists.txt 2>/dev/null | grep -q . && echo ", with uncommitted changes under src/" || true)
+dirty=
+if git status --porcelain -- src CMakeLists.txt 2>/dev/null | grep -q .; then dirty=", with uncommitted changes under src/"; fi
 sdl_version=$(pkg-config --modversion sdl); mikmod_version=$(pkg-config --modversion libmikmod)
 
 pacing_rows=""
@@ -149,9 +151,9 @@ the \`cg_*\` functions over the $video_frames frames):
 
 | Part | Program | Bare | Program / bare |
 |---|---|---|---|
-| drawing | $(group $f_draw) | $(group $f_bdraw) | $(ratio $f_draw $f_bdraw) |
-| presenting | $(group $f_show) | $(group $f_bshow) | $(ratio $f_show $f_bshow) |
-| whole frame | $(group $f_whole) | $(group $f_bwhole) | **$r_i_whole** |
+| drawing | $(group "$f_draw") | $(group "$f_bdraw") | $(ratio "$f_draw" "$f_bdraw") |
+| presenting | $(group "$f_show") | $(group "$f_bshow") | $(ratio "$f_show" "$f_bshow") |
+| whole frame | $(group "$f_whole") | $(group "$f_bwhole") | **$r_i_whole** |
 
 Time per frame (Google Benchmark, \`bench/frame_bench\`, 20 repetitions run
 in random order, each $(( video_frames * 2 )) frames). First the two ways in
@@ -217,12 +219,12 @@ handheld figure is instructions / 200 MHz.
 
 | Phase | Instructions | Time here | Handheld estimate |
 |---|---|---|---|
-| module load through the intro's reader (\`load_module_rw\`) | $(group $ir_mod) | $(us "$t_mod") us | $(ms_at_200 $ir_mod) ms |
-| decoding + converting the background (twice) | $(group $ir_bg) | – | $(ms_at_200 $ir_bg) ms |
-| decoding + converting the font | $(group $ir_font) | – | $(ms_at_200 $ir_font) ms |
+| module load through the intro's reader (\`load_module_rw\`) | $(group "$ir_mod") | $(us "$t_mod") us | $(ms_at_200 "$ir_mod") ms |
+| decoding + converting the background (twice) | $(group "$ir_bg") | – | $(ms_at_200 "$ir_bg") ms |
+| decoding + converting the font | $(group "$ir_font") | – | $(ms_at_200 "$ir_font") ms |
 | both pictures together | $(group $(( ir_bg + ir_font ))) | $(us "$t_dc") us | $(ms_at_200 $(( ir_bg + ir_font ))) ms |
-| dimming pass (\`dim_surface\`) | $(group $ir_dim) | $(us "$t_dim") us | $(ms_at_200 $ir_dim) ms |
-| the phases above | $(group $start_phases) | | $(ms_at_200 $start_phases) ms |
+| dimming pass (\`dim_surface\`) | $(group "$ir_dim") | $(us "$t_dim") us | $(ms_at_200 "$ir_dim") ms |
+| the phases above | $(group "$start_phases") | | $(ms_at_200 "$start_phases") ms |
 | whole \`start_up\` of the real intro (SDL and mixer set-up, driver probing included) | $(group "$ir_startup") | | $(ms_at_200 "$ir_startup") ms |
 
 The whole \`start_up\` count comes from callgrind on \`$build/intro\` itself,
@@ -231,14 +233,14 @@ collecting only inside \`start_up(IntroState&)\`.
 ## Music mixing
 
 At 22,100 Hz, 16-bit stereo, a video frame holds $bytes_per_video_frame bytes
-of audio. The silent driver (\`drv_nos\`) mixes a fixed $(group $chunk) bytes on
+of audio. The silent driver (\`drv_nos\`) mixes a fixed $(group "$chunk") bytes on
 every \`MikMod_Update\` (counted in the real runs at the library's
 \`VC_WriteBytes\`), so its cost is normalised by the audio it mixed:
 
 | Way of mixing | Instructions | Audio mixed | Per video frame | Time per call |
 |---|---|---|---|---|
-| \`MikMod_Update\` with \`drv_nos\` ($silent_done updates from the song's start) | $(group "$ir_upd") | $(group $(( silent_done * chunk ))) bytes | **$(group $f_music)** | $(us "$t_upd") us |
-| \`VC_WriteBytes\` of one video frame's audio ($audio_frames frames from the song's start) | $(group "$ir_mix") | $(group "$mixed") bytes | $(group $f_music_direct) | $(us "$t_mix") us |
+| \`MikMod_Update\` with \`drv_nos\` ($silent_done updates from the song's start) | $(group "$ir_upd") | $(group $(( silent_done * chunk ))) bytes | **$(group "$f_music")** | $(us "$t_upd") us |
+| \`VC_WriteBytes\` of one video frame's audio ($audio_frames frames from the song's start) | $(group "$ir_mix") | $(group "$mixed") bytes | $(group "$f_music_direct") | $(us "$t_mix") us |
 
 ## The handheld's frame budget
 
@@ -246,10 +248,10 @@ At 200 MHz and 60 frames a second a frame has 3,333,333 cycles.
 
 | Work per frame | Instructions |
 |---|---|
-| drawing (\`draw_frame\`) | $(group $f_draw) |
-| presenting (\`show_back_buffer\`) | $(group $f_show) |
-| music (\`MikMod_Update\`, normalised) | $(group $f_music) |
-| **total** | **$(group $f_all)** = **$share %** of the budget |
+| drawing (\`draw_frame\`) | $(group "$f_draw") |
+| presenting (\`show_back_buffer\`) | $(group "$f_show") |
+| music (\`MikMod_Update\`, normalised) | $(group "$f_music") |
+| **total** | **$(group "$f_all")** = **$share %** of the budget |
 
 x86 instructions are only a stand-in for ARM cycles. The ARM920T (ARMv4T)
 runs one instruction a cycle at best; it has no SIMD, no divide instruction

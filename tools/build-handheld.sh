@@ -35,8 +35,13 @@ tools/install-deps.sh handheld
 mkdir -p "$tc" "$sysroot/include" "$sysroot/lib" "$work" "$stamps"
 
 parts="$root/tools/handheld"
+# shellcheck source=tools/handheld/steps.sh
 source "$parts/steps.sh"      # stamps, fetching a pinned source
+# shellcheck source=tools/handheld/toolchain.sh
 source "$parts/toolchain.sh"  # the compiler wrappers
+# shellcheck source=tools/handheld/libraries.sh
 source "$parts/libraries.sh"  # the C library, the runtime, maths, C++, libmikmod, SDL
+# shellcheck source=tools/handheld/program.sh
 source "$parts/program.sh"    # build-gp2x/quorvan.gpe
+# shellcheck source=tools/handheld/zip.sh
 source "$parts/zip.sh"        # build-gp2x/quorvan-gp2x.zip

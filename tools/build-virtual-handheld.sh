@@ -86,6 +86,28 @@ if needs kernel "${KERNEL[@]}" "${KERNEL_OPTIONS[@]}" "${KERNEL_OMITTED[@]}" 2; 
   done_step kernel "${KERNEL[@]}" "${KERNEL_OPTIONS[@]}" "${KERNEL_OMITTED[@]}" 2
 fi
 
+# --- the board with the handheld's screen -------------------------------------
+# The kernel's own description of the versatilepb board, with the panel of
+# tools/virtual-handheld/handheld-screen.dts, compiled as the kernel compiles
+# its device trees (its C preprocessor, then Debian's dtc).
+screen_dts="$root/tools/virtual-handheld/handheld-screen.dts"
+if needs dtb "${KERNEL[@]}" "$(sha256sum <"$screen_dts")" 1; then
+  deb=$(fetch_deb "${KERNEL[@]}")
+  dts="$out/dts"
+  rm -rf "$dts"
+  mkdir -p "$dts"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO --wildcards './usr/src/linux-source-*.tar.xz' |
+    tar -xJ -C "$dts" --strip-components=5 --wildcards '*/arch/arm/boot/dts/versatile-[ap]b.dts'
+  cp "$screen_dts" "$dts/"
+  arm-linux-gnueabi-gcc -E -nostdinc -undef -D__DTS__ -x assembler-with-cpp -P -I "$dts" \
+    "$dts/handheld-screen.dts" -o "$dts/handheld-screen.pre.dts"
+  # The warnings the kernel's own build leaves out for these files.
+  dtc -I dts -O dtb -Wno-unit_address_vs_reg -Wno-simple_bus_reg -Wno-avoid_unnecessary_addr_size \
+    -Wno-interrupt_provider -Wno-unique_unit_address -o "$out/handheld-screen.dtb" "$dts/handheld-screen.pre.dts"
+  rm -rf "$dts"
+  done_step dtb "${KERNEL[@]}" "$(sha256sum <"$screen_dts")" 1
+fi
+
 # --- BusyBox ----------------------------------------------------------------
 if needs busybox "${BUSYBOX[@]}" 1; then
   deb=$(fetch_deb "${BUSYBOX[@]}")

@@ -49,9 +49,9 @@ translation block, every execution logged.
 
 | Work per frame | ARM instructions |
 |---|---|
-| drawing and presenting (\`draw_frame\`, \`show_back_buffer\`; runs of $few and $many frames) | $(group $video) |
-| music ($per_byte instructions a mixed byte: $(group "$music_bytes") bytes in $many updates, scaled to 1,473 bytes a frame) | $(group $music) |
-| **total** | **$(group $total)** = **$share %** of the handheld's 3,333,333 cycles |
+| drawing and presenting (\`draw_frame\`, \`show_back_buffer\`; runs of $few and $many frames) | $(group "$video") |
+| music ($per_byte instructions a mixed byte: $(group "$music_bytes") bytes in $many updates, scaled to 1,473 bytes a frame) | $(group "$music") |
+| **total** | **$(group "$total")** = **$share %** of the handheld's 3,333,333 cycles |
 
 Beside the x86 stand-in above, this counts the handheld's own instructions,
 compiled as they run there (no SIMD, soft float, SDL's generic C blitters).

@@ -7,6 +7,7 @@
 #   tools/install-deps.sh handheld   building the handheld's static program
 #   tools/install-deps.sh bench  the benchmarks (tools/run-benchmarks.sh)
 #   tools/install-deps.sh virtual    the virtual handheld: an ARM kernel and QEMU
+#   tools/install-deps.sh style  the style check (tools/check-style.sh)
 set -euo pipefail
 
 run_packages=(cmake g++ make pkg-config libsdl1.2-dev libmikmod-dev libpulse-dev)
@@ -24,14 +25,18 @@ handheld_packages=(clang-14 lld-14 llvm-14 binutils binutils-arm-linux-gnueabi g
   gcc libglib2.0-dev)
 bench_packages=("${run_packages[@]}" libbenchmark-dev valgrind time)
 # The kernel build (Debian's armel cross compiler and the kernel's own build
-# tools), QEMU's ARM machine and its window, and cpio for the initramfs.
+# tools), the device-tree compiler for the board with the handheld's screen,
+# QEMU's ARM machine and its window (xdotool gives the window its scale), and
+# cpio for the initramfs.
 virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev cpio gzip xz-utils
-  qemu-system-arm qemu-system-gui dpkg-dev)
+  device-tree-compiler qemu-system-arm qemu-system-gui xdotool dpkg-dev)
+# The house style: the C and C++ format and the shell scripts' check.
+style_packages=(clang-format shellcheck)
 # The fuzz harnesses (tests/fuzz/): clang's libFuzzer and sanitizer runtimes;
 # fontTools writes the font seeds of their corpus.
 fuzz_packages=(clang-14 libclang-rt-14-dev python3-fonttools)
 # gpg signs the archive of the pinned fetches' own test.
-test_packages=("${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
+test_packages=("${style_packages[@]}" "${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 libopenmpt-dev sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
   fonts-opensymbol penguin-command gpg gpg-agent "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}"
@@ -45,7 +50,8 @@ case "${1:-}" in
   bench) wanted=("${bench_packages[@]}") ;;
   virtual) wanted=("${virtual_packages[@]}") ;;
   test) wanted=("${test_packages[@]}") ;;
-  *) echo "usage: $0 run|web|media|handheld|bench|virtual|test" >&2; exit 2 ;;
+  style) wanted=("${style_packages[@]}") ;;
+  *) echo "usage: $0 run|web|media|handheld|bench|virtual|style|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -40,8 +40,8 @@ void report_progress(Progress& p, long done, long pngs) {
   if (!p.shown) return;
   const long every = p.terminal ? 60 : std::max(1L, p.total / 10);
   if (done % every != 0 && done != p.total) return;
-  std::fprintf(stderr, "%sintro-capture: frame %ld of %ld, PNG files: %ld%s", p.terminal ? "\r" : "",
-               done, p.total, pngs, p.terminal ? "" : "\n");
+  std::fprintf(stderr, "%sintro-capture: frame %ld of %ld, PNG files: %ld%s",
+               p.terminal ? "\r" : "", done, p.total, pngs, p.terminal ? "" : "\n");
   if (p.terminal && done == p.total) std::fputc('\n', stderr);
 }
 
@@ -118,7 +118,8 @@ bool render_loop(IntroState& s, const CaptureOptions& o, FrameSummary& sum, std:
       break;
     }
   }
-  if (progress.shown && progress.terminal && sum.frames_drawn != progress.total) std::fputc('\n', stderr);
+  if (progress.shown && progress.terminal && sum.frames_drawn != progress.total)
+    std::fputc('\n', stderr);
   if (o.gif && gif.count > 0) {
     const std::string gif_path = o.out_dir + "/scroller.gif";
     if (!write_gif(gif_path, gif, *table, sum.gif_exact_colours, error)) return false;
@@ -134,7 +135,8 @@ bool render_loop(IntroState& s, const CaptureOptions& o, FrameSummary& sum, std:
 bool render_frames(const CaptureOptions& options, FrameSummary& summary, std::string& error) {
   static IntroState s;
   s = IntroState{};
-  const bool ok = open_capture_intro(s, options.tv, error) && render_loop(s, options, summary, error);
+  const bool ok =
+      open_capture_intro(s, options.tv, error) && render_loop(s, options, summary, error);
   shut_down(s);
   return ok;
 }

@@ -13,8 +13,8 @@ struct FrameSummary {
   long gif_pictures = 0;
   bool gif_exact_colours = false;
   long gif_bytes = 0;
-  bool quit = false;       // button 9 ended the intro
-  long quit_frame = -1;    // the last frame shown before it ended
+  bool quit = false;     // button 9 ended the intro
+  long quit_frame = -1;  // the last frame shown before it ended
   int width = 0;
   int height = 0;
 };

@@ -44,8 +44,8 @@ void surface_to_rgb(SDL_Surface* surface, const PixelTable& table, RgbImage& ima
   if (locked) SDL_LockSurface(surface);
   uint8_t* out = image.rgb.data();
   for (int y = 0; y < image.height; ++y) {
-    const auto* row = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(surface->pixels) +
-                                                        y * surface->pitch);
+    const auto* row = reinterpret_cast<const uint16_t*>(
+        static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
     for (int x = 0; x < image.width; ++x) {
       std::memcpy(out, table.rgb[row[x]], 3);
       out += 3;
@@ -61,7 +61,8 @@ bool write_png(const std::string& path, const RgbImage& image, std::string& erro
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), image.width * 3, nullptr) == 0) {
+  if (png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), image.width * 3, nullptr) ==
+      0) {
     error = "cannot write " + path + ": " + png.message;
     png_image_free(&png);
     return false;
@@ -123,9 +124,9 @@ Box changed_box(const uint16_t* now, const uint16_t* before, int width, int heig
 // The palette and pixels of one picture's changed box.
 struct PictureCoding {
   GifColorType palette[PALETTE_SIZE];
-  std::vector<GifByteType> indices;      // box pixels, row by row
-  std::vector<int> slot;                 // palette index of each 16-bit value, -1 if none
-  std::vector<GifByteType> r, g, b;      // for quantising a picture of many colours
+  std::vector<GifByteType> indices;  // box pixels, row by row
+  std::vector<int> slot;             // palette index of each 16-bit value, -1 if none
+  std::vector<GifByteType> r, g, b;  // for quantising a picture of many colours
   bool exact;
 };
 
@@ -163,7 +164,8 @@ void code_picture(const uint16_t* now, const uint16_t* before, int width, const 
     for (int x = box.left; x <= box.right; ++x, ++i) {
       const int at = y * width + x;
       if (c.exact) {
-        if (!is_unchanged(now, before, at)) c.indices[i] = static_cast<GifByteType>(c.slot[now[at]]);
+        if (!is_unchanged(now, before, at))
+          c.indices[i] = static_cast<GifByteType>(c.slot[now[at]]);
       } else {
         c.r[i] = table.rgb[now[at]][0];
         c.g[i] = table.rgb[now[at]][1];
@@ -174,8 +176,8 @@ void code_picture(const uint16_t* now, const uint16_t* before, int width, const 
   if (c.exact) return;
   int size = TRANSPARENT;
   std::vector<GifByteType> quantised(c.indices.size());
-  GifQuantizeBuffer(static_cast<unsigned>(w), static_cast<unsigned>(h), &size, c.r.data(), c.g.data(),
-                    c.b.data(), quantised.data(), c.palette);
+  GifQuantizeBuffer(static_cast<unsigned>(w), static_cast<unsigned>(h), &size, c.r.data(),
+                    c.g.data(), c.b.data(), quantised.data(), c.palette);
   i = 0;
   for (int y = box.top; y <= box.bottom; ++y) {
     for (int x = box.left; x <= box.right; ++x, ++i) {
@@ -189,7 +191,8 @@ bool put_loop_extension(GifFileType* file) {
   const GifByteType forever[] = {1, 0, 0};
   return EGifPutExtensionLeader(file, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
          EGifPutExtensionBlock(file, 11, id) == GIF_OK &&
-         EGifPutExtensionBlock(file, 3, forever) == GIF_OK && EGifPutExtensionTrailer(file) == GIF_OK;
+         EGifPutExtensionBlock(file, 3, forever) == GIF_OK &&
+         EGifPutExtensionTrailer(file) == GIF_OK;
 }
 
 bool put_picture(GifFileType* file, const GifRecording& gif, long j, const PixelTable& table,
@@ -213,8 +216,10 @@ bool put_picture(GifFileType* file, const GifRecording& gif, long j, const Pixel
   const int w = box.right - box.left + 1;
   const int h = box.bottom - box.top + 1;
   ColorMapObject* palette = GifMakeMapObject(PALETTE_SIZE, c.palette);
-  bool ok = palette != nullptr && EGifPutImageDesc(file, box.left, box.top, w, h, false, palette) == GIF_OK;
-  for (int y = 0; ok && y < h; ++y) ok = EGifPutLine(file, c.indices.data() + static_cast<size_t>(y) * w, w) == GIF_OK;
+  bool ok = palette != nullptr &&
+            EGifPutImageDesc(file, box.left, box.top, w, h, false, palette) == GIF_OK;
+  for (int y = 0; ok && y < h; ++y)
+    ok = EGifPutLine(file, c.indices.data() + static_cast<size_t>(y) * w, w) == GIF_OK;
   GifFreeMapObject(palette);
   return ok;
 }
@@ -228,7 +233,8 @@ bool write_gif(const std::string& path, const GifRecording& gif, const PixelTabl
   int gif_error = 0;
   GifFileType* file = fd >= 0 ? EGifOpenFileHandle(fd, &gif_error) : nullptr;
   if (file == nullptr) {
-    error = "cannot write " + path + ": " + (fd < 0 ? std::strerror(errno) : GifErrorString(gif_error));
+    error =
+        "cannot write " + path + ": " + (fd < 0 ? std::strerror(errno) : GifErrorString(gif_error));
     if (fd >= 0) close(fd);
     return false;
   }

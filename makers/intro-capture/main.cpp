@@ -41,8 +41,8 @@ bool prepare_out_dir(const std::string& dir, std::string& error) {
 }
 
 void print_frames(const CaptureOptions& o, const FrameSummary& f) {
-  std::printf("%ld frames drawn at %dx%d (TV %s); PNG files written to %s: %ld\n", f.frames_drawn, f.width,
-              f.height, tv_mode_name(o.tv), o.out_dir.c_str(), f.png_files);
+  std::printf("%ld frames drawn at %dx%d (TV %s); PNG files written to %s: %ld\n", f.frames_drawn,
+              f.width, f.height, tv_mode_name(o.tv), o.out_dir.c_str(), f.png_files);
   if (f.gif_pictures > 0) {
     std::printf("%s/scroller.gif: %ld pictures of frames %ld-%ld at a step of %ld, %ld bytes, %s\n",
                 o.out_dir.c_str(), f.gif_pictures, o.gif_range.first, o.gif_range.last, o.gif_step,
@@ -50,7 +50,8 @@ void print_frames(const CaptureOptions& o, const FrameSummary& f) {
                 f.gif_exact_colours ? "every colour kept" : "colours quantised to 255");
   }
   if (f.quit && f.quit_frame < last_frame_needed(o)) {
-    std::fprintf(stderr, "intro-capture: button 9 after frame %ld ends the intro; nothing later is drawn\n",
+    std::fprintf(stderr,
+                 "intro-capture: button 9 after frame %ld ends the intro; nothing later is drawn\n",
                  f.quit_frame);
   }
 }
@@ -66,14 +67,16 @@ int make_video(const CaptureOptions& o) {
   video_form_of(o.video, form);
   std::error_code ec;
   const auto bytes = std::filesystem::file_size(o.video, ec);
-  std::printf("%s: %s, %dx%d at %d frames a second, frames %ld-%ld (%.2f s, TV %s) with their sound; "
-              "%lld bytes, made in %.1f s\n",
-              o.video.c_str(), video_form_name(form), video.width, video.height, FRAME_RATE,
-              o.video_range.first, o.video_range.first + video.frames - 1,
-              static_cast<double>(video.frames) / FRAME_RATE, tv_mode_name(o.tv),
-              static_cast<long long>(ec ? 0 : bytes), video.seconds_taken);
+  std::printf(
+      "%s: %s, %dx%d at %d frames a second, frames %ld-%ld (%.2f s, TV %s) with their sound; "
+      "%lld bytes, made in %.1f s\n",
+      o.video.c_str(), video_form_name(form), video.width, video.height, FRAME_RATE,
+      o.video_range.first, o.video_range.first + video.frames - 1,
+      static_cast<double>(video.frames) / FRAME_RATE, tv_mode_name(o.tv),
+      static_cast<long long>(ec ? 0 : bytes), video.seconds_taken);
   if (video.quit) {
-    std::fprintf(stderr, "intro-capture: button 9 after frame %ld ends the intro; the video ends there\n",
+    std::fprintf(stderr,
+                 "intro-capture: button 9 after frame %ld ends the intro; the video ends there\n",
                  video.quit_frame);
   }
   return 0;
@@ -113,7 +116,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "intro-capture: %s\n", error.c_str());
       return STATUS_FAILED;
     }
-    std::printf("%s: %.2f s%s\n", path.c_str(), static_cast<double>(sound.sample_frames) / MIX_FREQUENCY,
+    std::printf("%s: %.2f s%s\n", path.c_str(),
+                static_cast<double>(sound.sample_frames) / MIX_FREQUENCY,
                 sound.song_ended    ? ", the whole song"
                 : sound.song_looped ? ", the whole song up to where it jumps back"
                                     : "");

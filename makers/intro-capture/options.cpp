@@ -110,7 +110,8 @@ bool parse_range(const std::string& text, FrameRange& range, std::string& error)
   return true;
 }
 
-bool parse_frame_list(const std::string& text, std::vector<FrameRange>& ranges, std::string& error) {
+bool parse_frame_list(const std::string& text, std::vector<FrameRange>& ranges,
+                      std::string& error) {
   if (text.empty()) {
     error = "empty frame list";
     return false;
@@ -173,15 +174,16 @@ bool parse_seconds(const std::string& text, double& seconds, std::string& error)
 }
 
 bool takes_value(const std::string& name) {
-  static const char* const names[] = {"--out", "--frames", "--every", "--gif",   "--gif-step",
-                                      "--seconds", "--tv", "--press", "--video", "--scale"};
+  static const char* const names[] = {"--out",     "--frames", "--every", "--gif",   "--gif-step",
+                                      "--seconds", "--tv",     "--press", "--video", "--scale"};
   for (const char* n : names) {
     if (name == n) return true;
   }
   return false;
 }
 
-bool apply(const std::string& name, const std::string& value, CaptureOptions& o, std::string& error) {
+bool apply(const std::string& name, const std::string& value, CaptureOptions& o,
+           std::string& error) {
   bool ok = true;
   if (name == "--out") {
     o.out_dir = value;
@@ -211,7 +213,8 @@ bool apply(const std::string& name, const std::string& value, CaptureOptions& o,
     o.video = value;
     VideoForm form;
     if (!video_form_of(value, form)) {
-      error = "cannot tell the form of '" + value + "' from its name: end it in .mp4, .webm or .mkv";
+      error =
+          "cannot tell the form of '" + value + "' from its name: end it in .mp4, .webm or .mkv";
       ok = false;
     }
   } else if (name == "--scale") {
@@ -229,7 +232,8 @@ bool apply(const std::string& name, const std::string& value, CaptureOptions& o,
 // first --seconds S, or one pass of the message.
 bool check_video(CaptureOptions& o, const std::vector<std::string>& given, std::string& error) {
   for (const std::string& name : given) {
-    if (name == "--every" || name == "--gif" || name == "--gif-step" || name == "--wav" || name == "--out") {
+    if (name == "--every" || name == "--gif" || name == "--gif-step" || name == "--wav" ||
+        name == "--out") {
       error = "--video writes one file, named by itself: " + name +
               " is for the PNG, GIF and WAV files (run the tool again for those)";
       return false;
@@ -269,7 +273,8 @@ bool check_video(CaptureOptions& o, const std::vector<std::string>& given, std::
   return true;
 }
 
-bool check_combination(CaptureOptions& o, const std::vector<std::string>& given, std::string& error) {
+bool check_combination(CaptureOptions& o, const std::vector<std::string>& given,
+                       std::string& error) {
   if (o.scale_given && o.video.empty()) {
     error = "--scale needs --video";
     return false;

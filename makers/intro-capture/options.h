@@ -36,9 +36,9 @@ struct CaptureOptions {
   bool seconds_given = false;
   TvOutMode tv = TvOutMode::Off;
   std::vector<PadPress> presses;
-  std::string video;            // the video file; empty: none
+  std::string video;             // the video file; empty: none
   FrameRange video_range{0, 0};  // set by parse_options when `video` is
-  int scale = 3;                // video pixels per display pixel, across and down
+  int scale = 3;                 // video pixels per display pixel, across and down
   bool scale_given = false;
   bool help = false;
 };

@@ -184,9 +184,9 @@ bool open_video_encoder(VideoFile& v, const FormSettings& f, std::string& error)
     error = "out of memory";
     return false;
   }
-  v.converter =
-      sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, c->pix_fmt,
-                     SWS_BICUBIC | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+  v.converter = sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height,
+                               c->pix_fmt, SWS_BICUBIC | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND,
+                               nullptr, nullptr, nullptr);
   if (v.converter == nullptr) {
     error = "libswscale cannot convert RGB to the encoder's pixels";
     return false;
@@ -263,14 +263,16 @@ bool encode(VideoFile& v, AVCodecContext* c, AVStream* stream, AVFrame* frame, s
 
 // The encoder's frame size; 0 means any, where a small block keeps the
 // sound interleaved closely with the pictures.
-int audio_frame_size(const VideoFile& v) { return v.audio->frame_size > 0 ? v.audio->frame_size : 1024; }
+int audio_frame_size(const VideoFile& v) {
+  return v.audio->frame_size > 0 ? v.audio->frame_size : 1024;
+}
 
 // Encodes whole frames from the queue; at the end also the rest, padded
 // with silence when the encoder takes only whole frames.
 bool drain_fifo(VideoFile& v, bool at_end, std::string& error) {
   const int size = audio_frame_size(v);
-  const bool small_last =
-      (v.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0 || v.audio->frame_size == 0;
+  const bool small_last = (v.audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0 ||
+                          v.audio->frame_size == 0;
   while (av_audio_fifo_size(v.fifo) >= size || (at_end && av_audio_fifo_size(v.fifo) > 0)) {
     const int available = std::min(size, av_audio_fifo_size(v.fifo));
     const int count = available < size && !small_last ? size : available;
@@ -366,8 +368,8 @@ VideoFile* open_video(const std::string& path, int width, int height, int scale,
   if (!ok)
     error = "this FFmpeg cannot write " + std::string(video_form_extension(form)) +
             " files: " + av_message(code);
-  ok =
-      ok && open_video_encoder(*v, f, error) && open_audio_encoder(*v, f, error) && make_temporary(*v, error);
+  ok = ok && open_video_encoder(*v, f, error) && open_audio_encoder(*v, f, error) &&
+       make_temporary(*v, error);
   if (ok) {
     // The MP4 muxer opens the file again by this name to move its index.
     // FFmpeg takes a name like "a:b.mkv" for protocol "a"; "file:" says it is a file.
@@ -406,7 +408,8 @@ bool add_video_picture(VideoFile& v, const RgbImage& picture, std::string& error
   }
   const uint8_t* in[] = {v.scaled.data()};
   const int in_stride[] = {v.width * v.scale * 3};
-  sws_scale(v.converter, in, in_stride, 0, v.height * v.scale, v.picture->data, v.picture->linesize);
+  sws_scale(v.converter, in, in_stride, 0, v.height * v.scale, v.picture->data,
+            v.picture->linesize);
   v.picture->pts = v.pictures++;
   return encode(v, v.video, v.video_stream, v.picture, error);
 }
@@ -415,7 +418,8 @@ bool add_video_sound(VideoFile& v, const int16_t* samples, long sample_frames, s
   constexpr long BLOCK = 8192;
   for (long done = 0; done < sample_frames; done += BLOCK) {
     const int count = static_cast<int>(std::min(BLOCK, sample_frames - done));
-    if (!resample(v, samples + done * 2, count, error) || !drain_fifo(v, false, error)) return false;
+    if (!resample(v, samples + done * 2, count, error) || !drain_fifo(v, false, error))
+      return false;
   }
   return true;
 }

@@ -23,7 +23,8 @@ VideoFile* open_video(const std::string& path, int width, int height, int scale,
 bool add_video_picture(VideoFile& video, const RgbImage& picture, std::string& error);
 
 // Interleaved 16-bit stereo samples, following those given before.
-bool add_video_sound(VideoFile& video, const int16_t* samples, long sample_frames, std::string& error);
+bool add_video_sound(VideoFile& video, const int16_t* samples, long sample_frames,
+                     std::string& error);
 
 // Drains both encoders, finishes the file and gives it its name; on failure
 // the temporary file is removed. Frees `video` either way.

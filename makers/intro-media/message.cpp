@@ -15,10 +15,10 @@ struct Source {
 
 // Base letters of U+00C0..U+017F (capitals; '\0' where there is none).
 const char LATIN1[] =
-    "AAAAAAACEEEEIIII"   // C0-CF (C6 AE handled apart)
-    "DNOOOOO\0OUUUUYTS"  // D0-DF (D7 multiplication sign, DE thorn, DF sharp s apart)
-    "AAAAAAACEEEEIIII"   // E0-EF
-    "DNOOOOO\0OUUUUYTY"; // F0-FF
+    "AAAAAAACEEEEIIII"    // C0-CF (C6 AE handled apart)
+    "DNOOOOO\0OUUUUYTS"   // D0-DF (D7 multiplication sign, DE thorn, DF sharp s apart)
+    "AAAAAAACEEEEIIII"    // E0-EF
+    "DNOOOOO\0OUUUUYTY";  // F0-FF
 static_assert(sizeof LATIN1 == 65, "one letter for each of U+00C0..U+00FF");
 const char LATIN_A[] =
     "AAAAAACCCCCCCCDDDDEEEEEEEEEEGGGGGGGGHHHHIIIIIIIIIIJJJJKKKLLLLLLLLLL"
@@ -28,21 +28,58 @@ static_assert(sizeof LATIN_A == 129, "one letter for each of U+0100..U+017F");
 // Plain forms of one code point outside ASCII; "" when there is none.
 std::string plain_form(uint32_t cp) {
   switch (cp) {
-    case 0xC6: case 0xE6: return "AE";
-    case 0xDE: case 0xFE: return "TH";
-    case 0xDF: return "SS";
-    case 0x152: case 0x153: return "OE";
-    case 0x132: case 0x133: return "IJ";
-    case 0x2018: case 0x2019: case 0x201A: case 0x201B: case 0x2032: case 0xB4: return "'";
-    case 0x201C: case 0x201D: case 0x201E: case 0x201F: case 0x2033: case 0xAB: case 0xBB: return "\"";
-    case 0x2039: case 0x203A: return "'";
-    case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015: case 0x2212: return "-";
-    case 0x2026: return "...";
-    case 0x2022: case 0xB7: return "*";
-    case 0xD7: return "X";
-    default: break;
+    case 0xC6:
+    case 0xE6:
+      return "AE";
+    case 0xDE:
+    case 0xFE:
+      return "TH";
+    case 0xDF:
+      return "SS";
+    case 0x152:
+    case 0x153:
+      return "OE";
+    case 0x132:
+    case 0x133:
+      return "IJ";
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+    case 0xB4:
+      return "'";
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+    case 0xAB:
+    case 0xBB:
+      return "\"";
+    case 0x2039:
+    case 0x203A:
+      return "'";
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
+      return "-";
+    case 0x2026:
+      return "...";
+    case 0x2022:
+    case 0xB7:
+      return "*";
+    case 0xD7:
+      return "X";
+    default:
+      break;
   }
-  if (cp >= 0xC0 && cp <= 0xFF && LATIN1[cp - 0xC0] != '\0') return std::string(1, LATIN1[cp - 0xC0]);
+  if (cp >= 0xC0 && cp <= 0xFF && LATIN1[cp - 0xC0] != '\0')
+    return std::string(1, LATIN1[cp - 0xC0]);
   if (cp >= 0x100 && cp <= 0x17F) return std::string(1, LATIN_A[cp - 0x100]);
   return "";
 }
@@ -51,31 +88,53 @@ std::string plain_form(uint32_t cp) {
 // fractions, and the ASCII brackets and marks the font lacks.
 std::string near_form(uint32_t cp) {
   switch (cp) {
-    case 0x20AC: return "EUR";
-    case 0xA3: return "GBP";
-    case 0xA5: return "YEN";
-    case 0xA9: return "(C)";
-    case 0xAE: return "(R)";
-    case 0x2122: return "TM";
-    case 0xBC: return "1/4";
-    case 0xBD: return "1/2";
-    case 0xBE: return "3/4";
-    case 0xB9: return "1";
-    case 0xB2: return "2";
-    case 0xB3: return "3";
-    case 0xF7: return "/";
-    case 0x2044: return "/";
-    case '[': case '{': return "(";
-    case ']': case '}': return ")";
-    case '`': return "'";
-    case '_': return "-";
-    default: return "";
+    case 0x20AC:
+      return "EUR";
+    case 0xA3:
+      return "GBP";
+    case 0xA5:
+      return "YEN";
+    case 0xA9:
+      return "(C)";
+    case 0xAE:
+      return "(R)";
+    case 0x2122:
+      return "TM";
+    case 0xBC:
+      return "1/4";
+    case 0xBD:
+      return "1/2";
+    case 0xBE:
+      return "3/4";
+    case 0xB9:
+      return "1";
+    case 0xB2:
+      return "2";
+    case 0xB3:
+      return "3";
+    case 0xF7:
+      return "/";
+    case 0x2044:
+      return "/";
+    case '[':
+    case '{':
+      return "(";
+    case ']':
+    case '}':
+      return ")";
+    case '`':
+      return "'";
+    case '_':
+      return "-";
+    default:
+      return "";
   }
 }
 
 bool is_space(uint32_t cp) {
-  return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f' || cp == '\v' || cp == 0xA0 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+  return cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f' || cp == '\v' ||
+         cp == 0xA0 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
 }
 
 std::string show(uint32_t cp) {
@@ -206,17 +265,29 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
           ++unlisted;
         } else if (strict) {
           r.problems.push_back(where(here) + ": " + show(cp) +
-                               " cannot be shown: the font has only space, A-Z, 0-9 and ! \" # $ % & ' ( ) * + , - . / "
+                               " cannot be shown: the font has only space, A-Z, 0-9 and ! \" # $ % "
+                               "& ' ( ) * + , - . / "
                                ": ; < = > ? @");
         } else {
           // An opening inverted mark says again what the closing one says.
           const bool inverted = cp == 0xBF || cp == 0xA1;
+<<<<<<< HEAD
           note_change(r, changes_unlisted, where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " dropped" +
                               (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
         }
         continue;
       }
       note_change(r, changes_unlisted, where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " + plain);
+=======
+          r.changes.push_back(
+              where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " dropped" +
+              (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
+        }
+        continue;
+      }
+      r.changes.push_back(where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " +
+                          plain);
+>>>>>>> main
     }
     if (pending_space) {
       out += ' ';
@@ -237,11 +308,13 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
     size_t start = static_cast<size_t>(room) - 1;
     while (start > 0 && out[start - 1] != ' ') --start;
     size_t end = out.find(' ', start);
-    const std::string word = out.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string word =
+        out.substr(start, end == std::string::npos ? std::string::npos : end - start);
     r.problems.push_back("the text is " + std::to_string(out.size() - room) +
                          " characters too long: the message holds " + std::to_string(room) +
-                         " after its 20 leading spaces, and ends within the word \"" + word + "\" (" +
-                         where(origin[static_cast<size_t>(room) - 1]) + "); shorten the text from there on");
+                         " after its 20 leading spaces, and ends within the word \"" + word +
+                         "\" (" + where(origin[static_cast<size_t>(room) - 1]) +
+                         "); shorten the text from there on");
   }
   if (changes_unlisted > 0)
     r.changes.push_back("and " + std::to_string(changes_unlisted) + " more changes of these kinds");

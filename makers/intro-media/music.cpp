@@ -29,7 +29,7 @@ struct Measure {
   int peak = 0;
   double sum_squares = 0;
   long clipped = 0;
-  int chunk_bytes = MIX_CHUNK_BYTES;  // smaller to follow the song row by row
+  int chunk_bytes = MIX_CHUNK_BYTES;     // smaller to follow the song row by row
   std::vector<int16_t>* keep = nullptr;  // the mix itself, when wanted
 };
 Measure measure;
@@ -55,13 +55,38 @@ void measure_update() {
   measure.frames += static_cast<long>(n / 2);
 }
 
-MDRIVER drv_measure = {
-    nullptr, "measure", "intro-media measuring driver", 0, 255, "measure", "", nullptr,
-    measure_present, VC_SampleLoad, VC_SampleUnload, VC_SampleSpace, VC_SampleLength,
-    VC_Init, VC_Exit, measure_reset, VC_SetNumVoices, VC_PlayStart, VC_PlayStop,
-    measure_update, measure_pause, VC_VoiceSetVolume, VC_VoiceGetVolume,
-    VC_VoiceSetFrequency, VC_VoiceGetFrequency, VC_VoiceSetPanning, VC_VoiceGetPanning,
-    VC_VoicePlay, VC_VoiceStop, VC_VoiceStopped, VC_VoiceGetPosition, VC_VoiceRealVolume};
+MDRIVER drv_measure = {nullptr,
+                       "measure",
+                       "intro-media measuring driver",
+                       0,
+                       255,
+                       "measure",
+                       "",
+                       nullptr,
+                       measure_present,
+                       VC_SampleLoad,
+                       VC_SampleUnload,
+                       VC_SampleSpace,
+                       VC_SampleLength,
+                       VC_Init,
+                       VC_Exit,
+                       measure_reset,
+                       VC_SetNumVoices,
+                       VC_PlayStart,
+                       VC_PlayStop,
+                       measure_update,
+                       measure_pause,
+                       VC_VoiceSetVolume,
+                       VC_VoiceGetVolume,
+                       VC_VoiceSetFrequency,
+                       VC_VoiceGetFrequency,
+                       VC_VoiceSetPanning,
+                       VC_VoiceGetPanning,
+                       VC_VoicePlay,
+                       VC_VoiceStop,
+                       VC_VoiceStopped,
+                       VC_VoiceGetPosition,
+                       VC_VoiceRealVolume};
 
 bool starts_with(const std::vector<uint8_t>& b, size_t at, const char* text) {
   const size_t n = std::strlen(text);
@@ -73,10 +98,12 @@ std::string other_form(const std::vector<uint8_t>& b) {
   if (starts_with(b, 0, "Extended Module: ")) return "an XM module (FastTracker 2)";
   if (starts_with(b, 0, "IMPM")) return "an IT module (Impulse Tracker)";
   if (starts_with(b, 0, "MMD")) return "an OctaMED module";
-  static const char* const mod_tags[] = {"M.K.", "M!K!", "FLT4", "FLT8", "4CHN", "6CHN", "8CHN", "OCTA"};
+  static const char* const mod_tags[] = {"M.K.", "M!K!", "FLT4", "FLT8",
+                                         "4CHN", "6CHN", "8CHN", "OCTA"};
   for (const char* tag : mod_tags)
     if (starts_with(b, 1080, tag)) return "a MOD module (ProTracker)";
-  if (b.size() >= 1084 && b[1082] == 'C' && (b[1083] == 'H' || b[1083] == 'N')) return "a MOD module";
+  if (b.size() >= 1084 && b[1082] == 'C' && (b[1083] == 'H' || b[1083] == 'N'))
+    return "a MOD module";
   if (starts_with(b, 0, "OggS") || starts_with(b, 0, "RIFF") || starts_with(b, 0, "ID3") ||
       starts_with(b, 0, "fLaC") || (b.size() > 1 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0))
     return "a sound recording, not a tracker module";
@@ -85,7 +112,8 @@ std::string other_form(const std::vector<uint8_t>& b) {
 
 std::string seconds_text(double s) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f s (%d:%04.1f)", s, static_cast<int>(s) / 60, std::fmod(s, 60.0));
+  std::snprintf(buf, sizeof buf, "%.1f s (%d:%04.1f)", s, static_cast<int>(s) / 60,
+                std::fmod(s, 60.0));
   return buf;
 }
 
@@ -148,7 +176,9 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
   r.first_pass_seconds = double(measure.frames) / MIX_FREQUENCY;
   const double samples = 2.0 * std::max(1L, measure.frames);
   r.peak_dbfs = measure.peak > 0 ? 20 * std::log10(measure.peak / 32768.0) : -200;
-  r.rms_dbfs = measure.sum_squares > 0 ? 10 * std::log10(measure.sum_squares / samples / (32768.0 * 32768.0)) : -200;
+  r.rms_dbfs = measure.sum_squares > 0
+                   ? 10 * std::log10(measure.sum_squares / samples / (32768.0 * 32768.0))
+                   : -200;
   r.clipped_samples = measure.clipped;
 
   if (!r.hit_limit && (mod = load(bytes)) != nullptr) {
@@ -172,19 +202,28 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   if (b.size() < 96 || !starts_with(b, 44, "SCRM")) {
     const std::string other = other_form(b);
     r.form = other.empty() ? "not a module that can be told" : other;
+<<<<<<< HEAD
     r.problems.push_back(
         "this is " + r.form +
         "; the intro plays Scream Tracker 3 modules (S3M) only. Open it in a tracker that saves S3M, for "
         "example Schism Tracker (Debian package schism), and save it as .s3m (at most 16 channels)");
+=======
+    r.problems.push_back("this is " + r.form +
+                         "; the intro plays Scream Tracker 3 modules (S3M) only. Open it in a "
+                         "tracker that saves S3M, for "
+                         "example Schism Tracker (Debian package schismtracker), and save it as "
+                         ".s3m (at most 16 channels)");
+>>>>>>> main
     return false;
   }
   r.form = "S3M";
   for (int ch = 0; ch < 32; ++ch)
     if (b[64 + size_t(ch)] < 128) ++r.enabled_channels;
   if (r.enabled_channels > 16) {
-    r.problems.push_back(std::to_string(r.enabled_channels) +
-                         " channels are enabled, and the intro mixes at most 16: move the notes of the extra "
-                         "channels onto fewer ones (or disable the channels) in the tracker, then save again");
+    r.problems.push_back(
+        std::to_string(r.enabled_channels) +
+        " channels are enabled, and the intro mixes at most 16: move the notes of the extra "
+        "channels onto fewer ones (or disable the channels) in the tracker, then save again");
     return false;
   }
   play(b, r);
@@ -196,7 +235,8 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
       r.warnings.push_back("the module is damaged: " + d + "; libmikmod plays it as heard here, but --loop will "
                            "not change it: save it again from the tracker");
   if (r.peak_dbfs <= -90) {
-    r.problems.push_back("it plays silence as the intro mixes it: check the sample and global volumes");
+    r.problems.push_back(
+        "it plays silence as the intro mixes it: check the sample and global volumes");
     return false;
   }
   const double pass = message_pass_seconds();
@@ -207,24 +247,31 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
     r.warnings.push_back("it was still playing after " + seconds_text(play_limit_seconds) +
                          "; the check stopped there");
   } else {
-    std::snprintf(buf, sizeof buf, "it ends after %s and the intro does not start it again: %s To play it "
-                  "for as long as the intro runs, give --loop (or --loop ORDER) and this tool writes the jump "
-                  "back (effect Bxx) on its last row; or end its last pattern with Bxx in a tracker",
-                  seconds_text(r.first_pass_seconds).c_str(),
-                  r.first_pass_seconds < pass
-                      ? ("the rest of the first pass of the message (" + seconds_text(pass) + ") is silent.").c_str()
-                      : ("the music stops during the message's later passes (one pass is " +
-                         seconds_text(pass) + ").").c_str());
+    std::snprintf(
+        buf, sizeof buf,
+        "it ends after %s and the intro does not start it again: %s To play it "
+        "for as long as the intro runs, give --loop (or --loop ORDER) and this tool writes the "
+        "jump "
+        "back (effect Bxx) on its last row; or end its last pattern with Bxx in a tracker",
+        seconds_text(r.first_pass_seconds).c_str(),
+        r.first_pass_seconds < pass
+            ? ("the rest of the first pass of the message (" + seconds_text(pass) + ") is silent.")
+                  .c_str()
+            : ("the music stops during the message's later passes (one pass is " +
+               seconds_text(pass) + ").")
+                  .c_str());
     r.warnings.push_back(buf);
   }
   if (r.clipped_samples > 0)
-    r.warnings.push_back(std::to_string(r.clipped_samples) +
-                         " samples reach full scale, so the mix clips: give --fit-level (or --volume -DB) and "
-                         "this tool lowers the global volume; or lower the sample volumes in a tracker");
+    r.warnings.push_back(
+        std::to_string(r.clipped_samples) +
+        " samples reach full scale, so the mix clips: give --fit-level (or --volume -DB) and "
+        "this tool lowers the global volume; or lower the sample volumes in a tracker");
   if (r.rms_dbfs < -30)
     r.warnings.push_back(std::string("it is quiet (level below -30 dBFS): ") +
-                         (b[0x30] < 64 ? "give --volume +DB to raise its global volume (up to 64), or "
-                                       : "its global volume is already at the top: ") +
+                         (b[0x30] < 64
+                              ? "give --volume +DB to raise its global volume (up to 64), or "
+                              : "its global volume is already at the top: ") +
                          "raise the sample volumes in a tracker");
   return true;
 }
@@ -234,30 +281,31 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
 namespace {
 
 constexpr int ROW_CHUNK_BYTES = 256;  // 64 frames, shorter than the shortest tick
-constexpr int COMMAND_JUMP = 2, COMMAND_BREAK = 3, COMMAND_SPECIAL = 19, COMMAND_GLOBAL_VOLUME = 22;  // B, S, V
+constexpr int COMMAND_JUMP = 2, COMMAND_BREAK = 3, COMMAND_SPECIAL = 19,
+              COMMAND_GLOBAL_VOLUME = 22;    // B, S, V
 constexpr long SEAM_FRAMES = MIX_FREQUENCY;  // a second each side of the jump
 
 // The song followed row by row as the intro plays it, up to where it ends
 // or first jumps back.
 struct Trace {
   bool ended = false, jumped_back = false;
-  int end_position = -1, end_row = -1;  // libmikmod's position and row of the last row played
-  int to_position = -1;                 // where the jump back went
-  long end_frame = 0;                   // frames mixed when it ended or jumped
-  std::vector<long> position_start;     // first frame of each position, -1 if never reached
+  int end_position = -1, end_row = -1;        // libmikmod's position and row of the last row played
+  int to_position = -1;                       // where the jump back went
+  long end_frame = 0;                         // frames mixed when it ended or jumped
+  std::vector<long> position_start;           // first frame of each position, -1 if never reached
   std::map<std::pair<int, int>, int> starts;  // times each (pattern, row) began
   std::map<std::pair<int, int>, int> position_starts;  // and each (position, row)
-  int volume_order = -1, volume_row = -1;     // the first Vxx played
-  bool end_delayed = false;                   // a pattern delay (SEx) held the last row
-  int landed_position = -1, landed_row = -1;  // the first row played after the jump back
-  long landed_frame = 0;                      // and when it began
+  int volume_order = -1, volume_row = -1;              // the first Vxx played
+  bool end_delayed = false;                            // a pattern delay (SEx) held the last row
+  int landed_position = -1, landed_row = -1;           // the first row played after the jump back
+  long landed_frame = 0;                               // and when it began
 };
 
 // Whether a channel that plays has effect `command` on the row, with an
 // info byte `info_is` accepts.
 template <typename Info>
-bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vector<int>& channels, int pattern,
-             int row, int command, Info info_is) {
+bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vector<int>& channels,
+             int pattern, int row, int command, Info info_is) {
   std::vector<S3mEvent> events;
   std::string ignored;
   if (!read_s3m_row(b, l, pattern, row, events, ignored)) return false;
@@ -267,8 +315,8 @@ bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vecto
       return true;
   return false;
 }
-bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vector<int>& channels, int pattern,
-             int row, int command) {
+bool row_has(const std::vector<uint8_t>& b, const S3mLayout& l, const std::vector<int>& channels,
+             int pattern, int row, int command) {
   return row_has(b, l, channels, pattern, row, command, [](int) { return true; });
 }
 
@@ -298,12 +346,12 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   // as its row starts, so while that row plays, its position already reads
   // as the target's row 0 (posjmp 2). Such a row is the one the row before
   // would have been followed by.
-  ULONG seen_time = ~ULONG(0);           // libmikmod's song time at the tick seen last
-  int pos = -1, row = -1;            // the row really playing
-  int next_pos = 0, next_row = 0;    // the row that follows it, unless it jumps
-  bool pending_back = false;         // the row playing jumps back when it ends
-  bool looped_now = false;           // the row playing is a pattern loop's last
-  bool delayed = false;              // the row playing is held by a pattern delay
+  ULONG seen_time = ~ULONG(0);     // libmikmod's song time at the tick seen last
+  int pos = -1, row = -1;          // the row really playing
+  int next_pos = 0, next_row = 0;  // the row that follows it, unless it jumps
+  bool pending_back = false;       // the row playing jumps back when it ends
+  bool looped_now = false;         // the row playing is a pattern loop's last
+  bool delayed = false;            // the row playing is held by a pattern delay
   long stop = limit;
   while (measure.frames < stop) {
     const long before = measure.frames;
@@ -336,8 +384,12 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     const bool moved = jumped_now || looped_now;
     const int real_pos = moved ? next_pos : p, real_row = moved ? next_row : r;
     // The row before ended with a jump back: this is the loop's first row.
-    const bool back = pos >= 0 && (pending_back || (!moved && !was_looped && (p < pos || (p == pos && r < row && row_has(
-                          b, l, channels, mod->positions[pos], row, COMMAND_JUMP)))));
+    const bool back =
+        pos >= 0 &&
+        (pending_back ||
+         (!moved && !was_looped &&
+          (p < pos || (p == pos && r < row &&
+                       row_has(b, l, channels, mod->positions[pos], row, COMMAND_JUMP)))));
     if (back && !t.jumped_back) {
       t.jumped_back = true;
       t.end_position = pos, t.end_row = row;
@@ -362,7 +414,8 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     ++t.starts[{pattern, real_row}];
     ++t.position_starts[{real_pos, real_row}];
     if (t.volume_order < 0 && row_has(b, l, channels, pattern, real_row, COMMAND_GLOBAL_VOLUME))
-      t.volume_order = real_pos < int(orders.size()) ? orders[size_t(real_pos)] : -1, t.volume_row = real_row;
+      t.volume_order = real_pos < int(orders.size()) ? orders[size_t(real_pos)] : -1,
+      t.volume_row = real_row;
     t.end_position = real_pos, t.end_row = real_row;
     if (jumped_now && p <= real_pos) pending_back = true, t.to_position = p;
   }
@@ -430,7 +483,8 @@ std::string byte_changes(const std::vector<uint8_t>& before, const std::vector<u
   }
   if (after.size() != before.size())
     runs += (runs.empty() ? "" : ", ") + std::to_string(long(after.size()) - long(before.size())) +
-            " bytes at the end (" + std::to_string(before.size()) + " -> " + std::to_string(after.size()) + ")";
+            " bytes at the end (" + std::to_string(before.size()) + " -> " +
+            std::to_string(after.size()) + ")";
   return runs.empty() ? "none" : runs;
 }
 
@@ -443,7 +497,8 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
     volume = static_cast<int>(std::lround(old_volume * std::pow(10.0, e.volume_db / 20)));
     if (volume > 64 || volume < 1) {
       char buf[200];
-      std::snprintf(buf, sizeof buf, "%+.1f dB asks for a global volume of %d, outside 1 to 64 (it is %d)",
+      std::snprintf(buf, sizeof buf,
+                    "%+.1f dB asks for a global volume of %d, outside 1 to 64 (it is %d)",
                     e.volume_db, volume, old_volume);
       r.warnings.push_back(buf);
       volume = std::clamp(volume, 1, 64);
@@ -460,7 +515,8 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
       }
       volume = lo;
       if (volume == 0) {
-        r.problems.push_back("it clips even at global volume 1: lower the sample volumes in a tracker");
+        r.problems.push_back(
+            "it clips even at global volume 1: lower the sample volumes in a tracker");
         b[0x30] = static_cast<uint8_t>(stored);
         return false;
       }
@@ -483,11 +539,12 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
   r.new_global_volume = volume;
   char buf[300];
   if (volume == stored)
-    std::snprintf(buf, sizeof buf, "Global volume (header byte 0x30) left at %d: %s", stored,
-                  e.fit_level ? "the song does not clip as it is" : "the change asked for rounds to none");
+    std::snprintf(
+        buf, sizeof buf, "Global volume (header byte 0x30) left at %d: %s", stored,
+        e.fit_level ? "the song does not clip as it is" : "the change asked for rounds to none");
   else
-    std::snprintf(buf, sizeof buf, "Global volume (header byte 0x30): %d -> %d of 64 (%+.2f dB)", stored, volume,
-                  20 * std::log10(double(volume) / old_volume));
+    std::snprintf(buf, sizeof buf, "Global volume (header byte 0x30): %d -> %d of 64 (%+.2f dB)",
+                  stored, volume, 20 * std::log10(double(volume) / old_volume));
   r.changes.push_back(buf);
   return true;
 }
@@ -511,21 +568,25 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   std::vector<int16_t> before_mix;
   if (!trace_song(b, -1, &before_mix, before, error)) return r.problems.push_back(error), false;
   const int end_pattern = l.order_list[size_t(orders[size_t(before.end_position)])];
-  r.end_order = orders[size_t(before.end_position)], r.end_pattern = end_pattern, r.end_row = before.end_row;
+  r.end_order = orders[size_t(before.end_position)], r.end_pattern = end_pattern,
+  r.end_row = before.end_row;
   r.song_end_seconds = double(before.end_frame) / MIX_FREQUENCY;
   const int loop_order = e.loop_order < 0 ? orders[0] : e.loop_order;
   const auto at = std::find(orders.begin(), orders.end(), loop_order);
   if (at == orders.end() || at - orders.begin() > before.end_position) {
-    r.problems.push_back("order " + std::to_string(loop_order) + " is not one the song plays up to its end: "
-                         "choose one of the orders " + std::to_string(orders[0]) + " to " +
-                         std::to_string(r.end_order) + " that hold a pattern (not +++ or ---)");
+    r.problems.push_back("order " + std::to_string(loop_order) +
+                         " is not one the song plays up to its end: "
+                         "choose one of the orders " +
+                         std::to_string(orders[0]) + " to " + std::to_string(r.end_order) +
+                         " that hold a pattern (not +++ or ---)");
     return false;
   }
   r.loop_order = loop_order;
   r.loop_point_seconds = double(before.position_start[size_t(at - orders.begin())]) / MIX_FREQUENCY;
   if (before.position_starts[{before.end_position, before.end_row}] > 1) {
     r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
-                         std::to_string(r.end_order) + ", which a pattern loop (effect SBx) also plays earlier, "
+                         std::to_string(r.end_order) +
+                         ", which a pattern loop (effect SBx) also plays earlier, "
                          "where a jump would cut it short: choose the loop in a tracker");
     return false;
   }
@@ -537,52 +598,65 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   // repeats after it, and then reads on from the row after the one it
   // jumped to: B to the loop's order would skip its first row. A jump to the
   // order before it, row 63 (B with C63), goes on to the loop's row 0.
-  const bool delayed = before.end_delayed || row_has(b, l, used_channels(b, l), end_pattern, before.end_row,
-                                                     COMMAND_SPECIAL, pattern_delay);
+  const bool delayed =
+      before.end_delayed || row_has(b, l, used_channels(b, l), end_pattern, before.end_row,
+                                    COMMAND_SPECIAL, pattern_delay);
   if (delayed && loop_position == 0) {
-    r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
-                         std::to_string(r.end_order) + ", which a pattern delay (effect SEx) holds; libmikmod plays "
-                         "a jump from such a row one row late, so a loop to the first order played cannot be "
-                         "written there: give --loop with a later order, or take the pattern delay off that row in "
-                         "a tracker, then give --loop again");
+    r.problems.push_back(
+        "the song ends on row " + std::to_string(before.end_row) + " of order " +
+        std::to_string(r.end_order) +
+        ", which a pattern delay (effect SEx) holds; libmikmod plays "
+        "a jump from such a row one row late, so a loop to the first order played cannot be "
+        "written there: give --loop with a later order, or take the pattern delay off that row in "
+        "a tracker, then give --loop again");
     return false;
   }
   const int jump_order = delayed ? orders[size_t(loop_position - 1)] : loop_order;
   int pattern = end_pattern;
   if (before.starts[{end_pattern, before.end_row}] > 1) {
     // The row plays earlier in another order: the jump goes into a copy of its own.
-    if (!copy_pattern_for_order(b, l, r.end_order, pattern, error)) return r.problems.push_back(error), false;
+    if (!copy_pattern_for_order(b, l, r.end_order, pattern, error))
+      return r.problems.push_back(error), false;
     if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
     char text[300];
-    std::snprintf(text, sizeof text, "Pattern %d also plays earlier in the song: order %d now has a copy of it of its "
-                  "own, pattern %d, at the end of the file", end_pattern, r.end_order, pattern);
+    std::snprintf(text, sizeof text,
+                  "Pattern %d also plays earlier in the song: order %d now has a copy of it of its "
+                  "own, pattern %d, at the end of the file",
+                  end_pattern, r.end_order, pattern);
     r.changes.push_back(text);
   }
   LoopEdit edit;
   if (!write_loop_jump(b, l, pattern, before.end_row, jump_order, used_channels(b, l), edit, error))
     return r.problems.push_back(error), false;
   char buf[400];
-  std::snprintf(buf, sizeof buf, "Loop: order %d (pattern %d), row %d, the last row the song plays: %s", r.end_order,
+  std::snprintf(buf, sizeof buf,
+                "Loop: order %d (pattern %d), row %d, the last row the song plays: %s", r.end_order,
                 pattern, before.end_row, edit.what.c_str());
   r.changes.push_back(buf);
   if (delayed) {
     const std::string jumped = edit.what;
     if (!read_s3m_layout(b, l, error) ||
-        !write_row_effect(b, l, pattern, before.end_row, COMMAND_BREAK, 0x63, used_channels(b, l), edit, error))
+        !write_row_effect(b, l, pattern, before.end_row, COMMAND_BREAK, 0x63, used_channels(b, l),
+                          edit, error))
       return r.problems.push_back(error), false;
-    std::snprintf(buf, sizeof buf, "  and %s: a pattern delay (SEx) holds that row, and libmikmod goes on from the "
-                  "row after the one a delayed jump lands on, so the jump goes to order %d, row 63, and from there "
-                  "to order %d, row 0", edit.what.c_str(), jump_order, loop_order);
+    std::snprintf(buf, sizeof buf,
+                  "  and %s: a pattern delay (SEx) holds that row, and libmikmod goes on from the "
+                  "row after the one a delayed jump lands on, so the jump goes to order %d, row "
+                  "63, and from there "
+                  "to order %d, row 0",
+                  edit.what.c_str(), jump_order, loop_order);
     r.changes.push_back(buf);
   }
   if (edit.moved) {
-    std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes and no longer fits where it was: moved "
-                  "from %s to %s at the end of the file (its old bytes stay, unused)", pattern,
-                  edit.old_packed, edit.new_packed, hex(edit.pattern_from).c_str(), hex(edit.pattern_to).c_str());
+    std::snprintf(buf, sizeof buf,
+                  "  pattern %d grew from %zu to %zu bytes and no longer fits where it was: moved "
+                  "from %s to %s at the end of the file (its old bytes stay, unused)",
+                  pattern, edit.old_packed, edit.new_packed, hex(edit.pattern_from).c_str(),
+                  hex(edit.pattern_to).c_str());
     r.changes.push_back(buf);
   } else if (edit.new_packed != edit.old_packed) {
-    std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes, in the room it had", pattern,
-                  edit.old_packed, edit.new_packed);
+    std::snprintf(buf, sizeof buf, "  pattern %d grew from %zu to %zu bytes, in the room it had",
+                  pattern, edit.old_packed, edit.new_packed);
     r.changes.push_back(buf);
   }
 
@@ -590,11 +664,15 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   // different before it.
   Trace after;
   std::vector<int16_t> after_mix;
-  if (!trace_song(b, SEAM_FRAMES + MIX_FREQUENCY, &after_mix, after, error)) return r.problems.push_back(error), false;
-  if (!after.jumped_back || after.end_position != before.end_position || after.end_row != before.end_row ||
+  if (!trace_song(b, SEAM_FRAMES + MIX_FREQUENCY, &after_mix, after, error))
+    return r.problems.push_back(error), false;
+  if (!after.jumped_back || after.end_position != before.end_position ||
+      after.end_row != before.end_row ||
       after.to_position != (delayed ? loop_position - 1 : loop_position) ||
       after.landed_position != loop_position || after.landed_row != 0) {
-    r.problems.push_back("libmikmod does not play the jump as written (a fault of this tool): the module is not written");
+    r.problems.push_back(
+        "libmikmod does not play the jump as written (a fault of this tool): the module is not "
+        "written");
     return false;
   }
   r.jump_seconds = double(after.landed_frame) / MIX_FREQUENCY;
@@ -606,11 +684,14 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   r.identical_frames = long(same);
   r.identical_seconds = double(same) / MIX_FREQUENCY;
   const long step = ROW_CHUNK_BYTES / 4;  // the trace's resolution in frames
-  if (std::labs(after.landed_frame - before.end_frame) > 2 * step || long(same) < before.end_frame - step) {
-    std::snprintf(buf, sizeof buf, "with the jump the song would end its round at %.3f s instead of %.3f s, or sound "
-                  "different from %.3f s on (a fault of this tool): the module is not written",
-                  double(after.landed_frame) / MIX_FREQUENCY, double(before.end_frame) / MIX_FREQUENCY,
-                  double(same) / MIX_FREQUENCY);
+  if (std::labs(after.landed_frame - before.end_frame) > 2 * step ||
+      long(same) < before.end_frame - step) {
+    std::snprintf(
+        buf, sizeof buf,
+        "with the jump the song would end its round at %.3f s instead of %.3f s, or sound "
+        "different from %.3f s on (a fault of this tool): the module is not written",
+        double(after.landed_frame) / MIX_FREQUENCY, double(before.end_frame) / MIX_FREQUENCY,
+        double(same) / MIX_FREQUENCY);
     r.problems.push_back(buf);
     return false;
   }
@@ -634,9 +715,10 @@ bool edit_music(const std::vector<uint8_t>& bytes, const MusicEdits& e, MusicEdi
     Trace t;
     if ((e.volume || e.fit_level) && read_s3m_layout(r.bytes, l, error) &&
         trace_song(r.bytes, -1, nullptr, t, error) && t.volume_order >= 0)
-      r.warnings.push_back("the song sets its global volume itself (effect V, first at order " +
-                           std::to_string(t.volume_order) + ", row " + std::to_string(t.volume_row) +
-                           "): from there on its level is the song's own, which this change keeps as it was");
+      r.warnings.push_back(
+          "the song sets its global volume itself (effect V, first at order " +
+          std::to_string(t.volume_order) + ", row " + std::to_string(t.volume_row) +
+          "): from there on its level is the song's own, which this change keeps as it was");
     r.changes.push_back("Bytes changed: " + byte_changes(bytes, r.bytes));
   }
   return true;

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct MusicReport {
-  std::string form;        // "S3M", or what the file is instead
+  std::string form;  // "S3M", or what the file is instead
   std::string title;
   int enabled_channels = 0;
   int instruments = 0, patterns = 0, orders = 0;
@@ -37,7 +37,7 @@ struct MusicEdits {
   bool loop = false;
   int loop_order = -1;  // the order to play again from; -1 for the first one played
   bool volume = false;
-  double volume_db = 0;  // added to the global volume, in dB
+  double volume_db = 0;    // added to the global volume, in dB
   bool fit_level = false;  // the loudest global volume at which nothing clips
 };
 
@@ -49,10 +49,10 @@ struct MusicEditReport {
   // The loop, when asked for.
   int end_order = -1, end_pattern = -1, end_row = -1;  // the row the jump was written on
   int loop_order = -1;
-  double song_end_seconds = 0;  // where the song ended or first jumped back before
-  double jump_seconds = 0;      // where the written module jumps back
+  double song_end_seconds = 0;    // where the song ended or first jumped back before
+  double jump_seconds = 0;        // where the written module jumps back
   double loop_point_seconds = 0;  // where the loop order starts in the song
-  long identical_frames = 0;    // sample frames equal to the song before the edit
+  long identical_frames = 0;      // sample frames equal to the song before the edit
   double identical_seconds = 0;
   double seam_before_db = -200, seam_after_db = -200;  // RMS, the second on each side of the jump
   // The global volume.
@@ -62,4 +62,5 @@ struct MusicEditReport {
 // Applies `edits` to an S3M module that check_music accepted. False with
 // `problems` when an edit cannot be made exactly; the module is then not
 // to be written.
-bool edit_music(const std::vector<uint8_t>& bytes, const MusicEdits& edits, MusicEditReport& report);
+bool edit_music(const std::vector<uint8_t>& bytes, const MusicEdits& edits,
+                MusicEditReport& report);

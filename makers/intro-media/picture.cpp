@@ -34,7 +34,9 @@ void dimmed_display(const int in[3], int out[3]) {
 
 // A colour whose 16-bit levels are all 0 or 1 dims to black, and black
 // inside a letter is drawn as a hole.
-bool dims_to_black(const uint8_t c[3]) { return (c[0] >> 3) <= 1 && (c[1] >> 2) <= 1 && (c[2] >> 3) <= 1; }
+bool dims_to_black(const uint8_t c[3]) {
+  return (c[0] >> 3) <= 1 && (c[1] >> 2) <= 1 && (c[2] >> 3) <= 1;
+}
 
 // The nearest colour that keeps a level of 2: the channel closest to it.
 void make_safe(uint8_t c[3]) {
@@ -56,8 +58,8 @@ double luminance(const int c[3]) {
 
 // Area average of the source box under one target pixel, from an evenly
 // spaced grid of bilinear samples.
-void sample_box(const std::vector<float>& src, int sw, int sh, double x0, double y0, double bw, double bh,
-                float out[3]) {
+void sample_box(const std::vector<float>& src, int sw, int sh, double x0, double y0, double bw,
+                double bh, float out[3]) {
   const int nx = std::min(8, std::max(1, static_cast<int>(std::ceil(bw)))),
             ny = std::min(8, std::max(1, static_cast<int>(std::ceil(bh))));
   float acc[3] = {0, 0, 0};
@@ -70,8 +72,10 @@ void sample_box(const std::vector<float>& src, int sw, int sh, double x0, double
       const int ix1 = std::min(ix + 1, sw - 1), iy1 = std::min(iy + 1, sh - 1);
       const float fx = static_cast<float>(sx - ix), fy = static_cast<float>(sy - iy);
       for (int c = 0; c < 3; ++c) {
-        const float a = src[(size_t(iy) * sw + ix) * 3 + c], b = src[(size_t(iy) * sw + ix1) * 3 + c];
-        const float d = src[(size_t(iy1) * sw + ix) * 3 + c], e = src[(size_t(iy1) * sw + ix1) * 3 + c];
+        const float a = src[(size_t(iy) * sw + ix) * 3 + c],
+                    b = src[(size_t(iy) * sw + ix1) * 3 + c];
+        const float d = src[(size_t(iy1) * sw + ix) * 3 + c],
+                    e = src[(size_t(iy1) * sw + ix1) * 3 + c];
         acc[c] += (a * (1 - fx) + b * fx) * (1 - fy) + (d * (1 - fx) + e * fx) * fy;
       }
     }
@@ -79,8 +83,8 @@ void sample_box(const std::vector<float>& src, int sw, int sh, double x0, double
 }
 
 // Scales (and crops) the picture, composited over the matte, to 320 x 240 RGBA.
-bool scale(const RgbaImage& in, const PictureOptions& o, std::vector<uint8_t>& out, std::string& how,
-           std::string& error) {
+bool scale(const RgbaImage& in, const PictureOptions& o, std::vector<uint8_t>& out,
+           std::string& how, std::string& error) {
   // Linear light, so that averaging does not darken edges.
   std::vector<float> lin(size_t(in.width) * in.height * 3);
   for (size_t p = 0; p < size_t(in.width) * in.height; ++p) {
@@ -95,12 +99,21 @@ bool scale(const RgbaImage& in, const PictureOptions& o, std::vector<uint8_t>& o
   double dx = 0, dy = 0, dw = W, dh = H;                 // where it lands
   char text[200];
   if (o.fit == FitMode::Crop) {
+<<<<<<< HEAD
     if (o.crop_w <= 0 || o.crop_h <= 0 || o.crop_x < 0 || o.crop_y < 0 || long(o.crop_x) + o.crop_w > in.width ||
         long(o.crop_y) + o.crop_h > in.height) {
       error = "the crop " + std::to_string(o.crop_x) + "," + std::to_string(o.crop_y) + "," +
               std::to_string(o.crop_w) + "," + std::to_string(o.crop_h) + " does not lie inside the " +
               std::to_string(in.width) + " x " + std::to_string(in.height) + " picture: give X,Y,W,H with X + W at most " +
               std::to_string(in.width) + " and Y + H at most " + std::to_string(in.height);
+=======
+    if (o.crop_w <= 0 || o.crop_h <= 0 || o.crop_x < 0 || o.crop_y < 0 ||
+        o.crop_x + o.crop_w > in.width || o.crop_y + o.crop_h > in.height) {
+      error = "the crop " + std::to_string(o.crop_x) + "," + std::to_string(o.crop_y) + "," +
+              std::to_string(o.crop_w) + "," + std::to_string(o.crop_h) +
+              " does not lie inside the " + std::to_string(in.width) + " x " +
+              std::to_string(in.height) + " picture";
+>>>>>>> main
       return false;
     }
     sx = o.crop_x, sy = o.crop_y, sw = o.crop_w, sh = o.crop_h;
@@ -109,14 +122,17 @@ bool scale(const RgbaImage& in, const PictureOptions& o, std::vector<uint8_t>& o
   if (o.fit == FitMode::Fit) {
     dw = sw * scale_fit, dh = sh * scale_fit;
     dx = (W - dw) / 2, dy = (H - dh) / 2;
-    std::snprintf(text, sizeof text, "fit: the whole %d x %d picture scaled by %.3f to %.0f x %.0f, centred on the matte",
-                  in.width, in.height, scale_fit, dw, dh);
+    std::snprintf(
+        text, sizeof text,
+        "fit: the whole %d x %d picture scaled by %.3f to %.0f x %.0f, centred on the matte",
+        in.width, in.height, scale_fit, dw, dh);
   } else {
     const double cw = W / scale_fill, ch = H / scale_fill;
     sx += (sw - cw) / 2, sy += (sh - ch) / 2, sw = cw, sh = ch;
-    std::snprintf(text, sizeof text, "%s: the %d x %d picture's %.0f x %.0f at %.0f,%.0f scaled by %.3f to 320 x 240",
-                  o.fit == FitMode::Crop ? "crop" : "fill (cropped to the shape of the screen)", in.width,
-                  in.height, sw, sh, sx, sy, scale_fill);
+    std::snprintf(text, sizeof text,
+                  "%s: the %d x %d picture's %.0f x %.0f at %.0f,%.0f scaled by %.3f to 320 x 240",
+                  o.fit == FitMode::Crop ? "crop" : "fill (cropped to the shape of the screen)",
+                  in.width, in.height, sw, sh, sx, sy, scale_fill);
   }
   how = text;
   out.assign(size_t(W) * H * 4, 255);
@@ -131,7 +147,8 @@ bool scale(const RgbaImage& in, const PictureOptions& o, std::vector<uint8_t>& o
       }
       sample_box(lin, in.width, in.height, sx + (x - dx) * bw, sy + (y - dy) * bh, bw, bh, v);
       for (int c = 0; c < 3; ++c)
-        p[c] = static_cast<uint8_t>(std::lround(255.0 * std::pow(std::clamp(v[c], 0.0f, 1.0f), 1 / 2.2f)));
+        p[c] = static_cast<uint8_t>(
+            std::lround(255.0 * std::pow(std::clamp(v[c], 0.0f, 1.0f), 1 / 2.2f)));
     }
   return true;
 }
@@ -171,6 +188,35 @@ void measure_band(const std::vector<uint8_t>& rgb, BandReport& r) {
 
 }  // namespace
 
+<<<<<<< HEAD
+=======
+bool parse_fit(const std::string& text, PictureOptions& o) {
+  if (text == "fill") {
+    o.fit = FitMode::Fill;
+    return true;
+  }
+  if (text == "fit") {
+    o.fit = FitMode::Fit;
+    return true;
+  }
+  int x, y, w, h;
+  char tail;
+  if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4) return false;
+  o.fit = FitMode::Crop;
+  o.crop_x = x, o.crop_y = y, o.crop_w = w, o.crop_h = h;
+  return true;
+}
+
+bool parse_colour(const std::string& text, uint8_t rgb[3]) {
+  const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    return false;
+  const unsigned long v = std::strtoul(hex.c_str(), nullptr, 16);
+  rgb[0] = uint8_t(v >> 16), rgb[1] = uint8_t(v >> 8), rgb[2] = uint8_t(v);
+  return true;
+}
+
+>>>>>>> main
 bool make_background(const RgbaImage& image, const PictureOptions& o, PictureResult& result,
                      std::string& error) {
   result = PictureResult{};
@@ -195,7 +241,8 @@ bool make_background(const RgbaImage& image, const PictureOptions& o, PictureRes
   result.quantisation_error = liq_get_quantization_error(quant);
   uint8_t palette[256][3] = {};
   for (unsigned i = 0; i < lp->count && i < 256; ++i)
-    palette[i][0] = lp->entries[i].r, palette[i][1] = lp->entries[i].g, palette[i][2] = lp->entries[i].b;
+    palette[i][0] = lp->entries[i].r, palette[i][1] = lp->entries[i].g,
+    palette[i][2] = lp->entries[i].b;
   result.colours_used = static_cast<int>(lp->count);
   liq_result_destroy(quant);
   liq_image_destroy(liq);

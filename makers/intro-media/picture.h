@@ -19,11 +19,11 @@ struct PictureOptions {
 
 // What the band of letters will look like over the picture.
 struct BandReport {
-  double readable_share = 0;     // band pixels whose 65 % copy differs by 15 levels or more
-  double red_contrast = 0;       // median luminance contrast of pure red against the band
-  double near_red_share = 0;     // band pixels too close to red for the outline to show
-  int moved_colours = 0;         // palette entries moved off "all levels 0 or 1"
-  double moved_share = 0;        // share of the picture's pixels using them
+  double readable_share = 0;  // band pixels whose 65 % copy differs by 15 levels or more
+  double red_contrast = 0;    // median luminance contrast of pure red against the band
+  double near_red_share = 0;  // band pixels too close to red for the outline to show
+  int moved_colours = 0;      // palette entries moved off "all levels 0 or 1"
+  double moved_share = 0;     // share of the picture's pixels using them
 };
 
 struct PictureResult {

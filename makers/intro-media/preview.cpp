@@ -40,15 +40,17 @@ bool write_preview(const EmbeddedAssets& media, const std::string& png_path, std
   const int gap = 4;
   RgbImage frame, sheet;
   size_image(frame, s.display->w, s.display->h);
-  size_image(sheet, s.display->w, static_cast<int>(PREVIEW_FRAMES.size()) * (s.display->h + gap) - gap);
+  size_image(sheet, s.display->w,
+             static_cast<int>(PREVIEW_FRAMES.size()) * (s.display->h + gap) - gap);
   size_t next = 0;
   for (long n = 0; next < PREVIEW_FRAMES.size(); ++n) {
     draw_frame(s);
     show_back_buffer(s);
     if (n != PREVIEW_FRAMES[next]) continue;
     surface_to_rgb(s.display, *table, frame);
-    std::copy(frame.rgb.begin(), frame.rgb.end(),
-              sheet.rgb.begin() + static_cast<long>(next) * (s.display->h + gap) * s.display->w * 3);
+    std::copy(
+        frame.rgb.begin(), frame.rgb.end(),
+        sheet.rgb.begin() + static_cast<long>(next) * (s.display->h + gap) * s.display->w * 3);
     ++next;
   }
   shut_down(s);

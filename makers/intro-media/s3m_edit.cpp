@@ -13,7 +13,9 @@ constexpr int COMMAND_JUMP = 2, COMMAND_BREAK = 3;
 constexpr int ROWS = 64;
 constexpr int LAST_COMMAND = 26;  // Z; libmikmod plays nothing for a command past it
 
-unsigned le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (unsigned(b[at + 1]) << 8); }
+unsigned le16(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (unsigned(b[at + 1]) << 8);
+}
 
 // One packed event: where its flag byte lies and where it ends.
 struct Packed {
@@ -27,7 +29,8 @@ struct PackedRow {
 };
 
 // Unpacks the rows of the pattern at `at`; `data_end` is just past its last row.
-bool unpack(const std::vector<uint8_t>& b, size_t at, std::vector<PackedRow>& rows, size_t& data_end) {
+bool unpack(const std::vector<uint8_t>& b, size_t at, std::vector<PackedRow>& rows,
+            size_t& data_end) {
   rows.assign(ROWS, PackedRow{});
   size_t i = at + 2;
   for (int row = 0; row < ROWS;) {
@@ -173,7 +176,8 @@ std::vector<int> played_orders(const S3mLayout& l) {
   std::vector<int> positions;
   for (int i = 0; i < l.orders; ++i) {
     const int o = l.order_list[size_t(i)];
-    if (o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER)) break;  // libmikmod reads both as the end
+    if (o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER))
+      break;  // libmikmod reads both as the end
     if (o != ORDER_MARKER) positions.push_back(i);
   }
   return positions;
@@ -212,8 +216,9 @@ std::vector<int> used_channels(const std::vector<uint8_t>& b, const S3mLayout& l
   return channels;
 }
 
-bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row, int to_order,
-                     const std::vector<int>& channels, LoopEdit& edit, std::string& error) {
+bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
+                     int to_order, const std::vector<int>& channels, LoopEdit& edit,
+                     std::string& error) {
   edit = LoopEdit{};
   edit.pattern = pattern, edit.row = row;
   if (pattern < 0 || pattern >= l.patterns) {
@@ -232,7 +237,9 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
             "save it again from the tracker";
     return false;
   }
-  const auto plays = [&](int ch) { return std::find(channels.begin(), channels.end(), ch) != channels.end(); };
+  const auto plays = [&](int ch) {
+    return std::find(channels.begin(), channels.end(), ch) != channels.end();
+  };
   const PackedRow& r = rows[size_t(row)];
   const uint8_t info = static_cast<uint8_t>(to_order);
 
@@ -240,7 +247,8 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   std::vector<std::string> replaced;
   bool already = true;
   for (const Packed& p : r.events)
-    if (plays(p.event.channel) && (p.event.command == COMMAND_JUMP || p.event.command == COMMAND_BREAK)) {
+    if (plays(p.event.channel) &&
+        (p.event.command == COMMAND_JUMP || p.event.command == COMMAND_BREAK)) {
       char was[32];
       std::snprintf(was, sizeof was, "%c%02X", 'A' + p.event.command - 1, p.event.info);
       replaced.push_back(std::string(was) + " on channel " + std::to_string(p.event.channel + 1));
@@ -264,8 +272,9 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   return write_row_effect(b, l, pattern, row, COMMAND_JUMP, to_order, channels, edit, error);
 }
 
-bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row, int command, int value,
-                      const std::vector<int>& channels, LoopEdit& edit, std::string& error) {
+bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
+                      int command, int value, const std::vector<int>& channels, LoopEdit& edit,
+                      std::string& error) {
   edit.pattern = pattern, edit.row = row;
   const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
   if (at == 0 && pattern >= 0 && pattern < l.patterns) {
@@ -275,12 +284,19 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (at == 0 || !unpack(b, at, rows, data_end)) {
+<<<<<<< HEAD
     error = pattern_name(pattern) + " runs past the end of the file, so " +
             (command == COMMAND_JUMP ? "the jump" : "an effect") +
             " cannot be written into it: the module is damaged; save it again from the tracker";
+=======
+    error = pattern_name(pattern) + " has no readable data to write " +
+            (command == COMMAND_JUMP ? "the jump" : "an effect") + " into";
+>>>>>>> main
     return false;
   }
-  const auto plays = [&](int ch) { return std::find(channels.begin(), channels.end(), ch) != channels.end(); };
+  const auto plays = [&](int ch) {
+    return std::find(channels.begin(), channels.end(), ch) != channels.end();
+  };
   const PackedRow& r = rows[size_t(row)];
   const uint8_t info = static_cast<uint8_t>(value);
   edit.old_packed = edit.new_packed = data_end - at;
@@ -300,13 +316,15 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   size_t insert_at = 0;
   for (const Packed& p : r.events) {
     const int old = p.event.command;
-    if (!plays(p.event.channel) || last_effect(p.event.channel) != &p || (old != 0 && old != 255 && old <= LAST_COMMAND))
+    if (!plays(p.event.channel) || last_effect(p.event.channel) != &p ||
+        (old != 0 && old != 255 && old <= LAST_COMMAND))
       continue;
     b[p.end - 2] = uint8_t(command), b[p.end - 1] = info;
     edit.channel = p.event.channel;
     char was[64] = "empty effect";
     if (old != 0 && old != 255) std::snprintf(was, sizeof was, "unknown effect (command %d)", old);
-    edit.what = std::string("wrote ") + jump + " into the " + was + " of channel " + std::to_string(p.event.channel + 1);
+    edit.what = std::string("wrote ") + jump + " into the " + was + " of channel " +
+                std::to_string(p.event.channel + 1);
     return true;
   }
   size_t flag_at = 0;
@@ -315,7 +333,8 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
       edit.channel = p->event.channel;
       insert = {uint8_t(command), info};
       insert_at = p->end, flag_at = p->flag_at;
-      edit.what = std::string("added ") + jump + " to channel " + std::to_string(p->event.channel + 1) + "'s event";
+      edit.what = std::string("added ") + jump + " to channel " +
+                  std::to_string(p->event.channel + 1) + "'s event";
       break;
     }
   if (insert.empty())
@@ -326,11 +345,13 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
       edit.channel = ch;
       insert = {static_cast<uint8_t>(128 | ch), uint8_t(command), info};
       insert_at = r.terminator;
-      edit.what = std::string("added ") + jump + " on channel " + std::to_string(ch + 1) + ", empty there";
+      edit.what =
+          std::string("added ") + jump + " on channel " + std::to_string(ch + 1) + ", empty there";
       break;
     }
   int enable = -1;  // a channel to enable in the header for the effect
   if (insert.empty()) {
+<<<<<<< HEAD
     // Every channel that plays has an effect there: one the song has no
     // event on carries it, alone on the row; it plays nothing.
     bool has_events[32] = {};
@@ -376,6 +397,14 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
       edit.enabled_channel = enable;
     }
     edit.what += ")";
+=======
+    error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " +
+            std::to_string(row) + ", so there is no free place for " +
+            (command == COMMAND_JUMP ? std::string("the jump back")
+                                     : "the " + std::string(jump) + " the jump back needs") +
+            ": clear one effect there in a tracker, or choose another loop";
+    return false;
+>>>>>>> main
   }
 
   std::vector<uint8_t> packed(b.begin() + long(at), b.begin() + long(insert_at));
@@ -409,8 +438,8 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   return true;
 }
 
-bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int order, int& new_pattern,
-                            std::string& error) {
+bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int order,
+                            int& new_pattern, std::string& error) {
   const int pattern = l.order_list[size_t(order)];
   std::vector<PackedRow> rows;
   size_t data_end = 0;
@@ -425,12 +454,18 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
     return false;
   }
   if (l.patterns >= ORDER_MARKER) {
+<<<<<<< HEAD
     error = "the module already has " + std::to_string(l.patterns) + " patterns, the most an order can name, and the loop needs one more: free one in a tracker";
+=======
+    error = "the module already has " + std::to_string(l.patterns) +
+            " patterns, the most an order can name";
+>>>>>>> main
     return false;
   }
   const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(data_end));
   const size_t pointers_end = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns);
-  const size_t header_end = pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
+  const size_t header_end =
+      pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
   size_t first = b.size();
   for (size_t s : object_starts(b, l)) first = std::min(first, s);
   if (first < header_end) {
@@ -451,10 +486,12 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
       if (ins && ins + 0x10 <= b.size() && b[ins] == 1) {
         size_t seg = (size_t(b[ins + 0x0D]) << 16) | le16(b, ins + 0x0E);
         if (seg) ++seg;
-        b[ins + 0x0D] = uint8_t(seg >> 16), b[ins + 0x0E] = uint8_t(seg & 255), b[ins + 0x0F] = uint8_t((seg >> 8) & 255);
+        b[ins + 0x0D] = uint8_t(seg >> 16), b[ins + 0x0E] = uint8_t(seg & 255),
+                b[ins + 0x0F] = uint8_t((seg >> 8) & 255);
       }
     }
-    for (int p = 0; p < l.patterns; ++p) bump(0x60 + size_t(l.orders) + 2 * size_t(l.instruments + p));
+    for (int p = 0; p < l.patterns; ++p)
+      bump(0x60 + size_t(l.orders) + 2 * size_t(l.instruments + p));
     b.insert(b.begin() + long(first), 16, 0);
   }
   b.insert(b.begin() + long(pointers_end), 2, 0);

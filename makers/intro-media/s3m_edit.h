@@ -52,6 +52,7 @@ struct LoopEdit {
 // Makes row `row` of `pattern` end with the jump B`to_order`: every jump or
 // break already on that row becomes it; else the effect is added on a
 // channel of `channels` whose effect column is free there (one with an event
+<<<<<<< HEAD
 // on that row first; an effect past Z, which libmikmod ignores, counts as
 // free). With none free, a channel the song has no event on takes it, and is
 // enabled in the header when it is not (it plays nothing, so the song sounds
@@ -60,15 +61,24 @@ struct LoopEdit {
 // untouched, when no channel is free.
 bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int to_order,
                      const std::vector<int>& channels, LoopEdit& edit, std::string& error);
+=======
+// on that row first; an effect past Z, which libmikmod ignores, counts as free). A pattern that no
+// longer fits where it lies moves to the end of the file. False, and `bytes` untouched, when no
+// channel is free.
+bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row,
+                     int to_order, const std::vector<int>& channels, LoopEdit& edit,
+                     std::string& error);
+>>>>>>> main
 
 // Adds effect `command` (1 = A, 2 = B, ...) with `info` to row `row` of
 // `pattern`, in an effect column free there, as write_loop_jump does.
-bool write_row_effect(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int command,
-                      int info, const std::vector<int>& channels, LoopEdit& edit, std::string& error);
+bool write_row_effect(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row,
+                      int command, int info, const std::vector<int>& channels, LoopEdit& edit,
+                      std::string& error);
 
 // Gives order `order` a copy of its pattern, as a new last pattern, so that
 // an edit to it leaves the pattern's other orders as they are. The header's
 // pointer list grows by one; when it has no room, everything after it moves
 // up a paragraph and every pointer with it. `new_pattern` is the copy.
-bool copy_pattern_for_order(std::vector<uint8_t>& bytes, const S3mLayout& layout, int order, int& new_pattern,
-                            std::string& error);
+bool copy_pattern_for_order(std::vector<uint8_t>& bytes, const S3mLayout& layout, int order,
+                            int& new_pattern, std::string& error);

@@ -58,7 +58,8 @@ void show_back_buffer(IntroState& s) {
     blit_region(s.back_buffer, s.display, 0, 0, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
     // Only the picture has changed, unless the whole display has; a 240-line
     // TV display cuts off the picture's bottom rows once tv_y is above 0.
-    if (!s.display_blanked) shown = clip_to_surface(s.display, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
+    if (!s.display_blanked)
+      shown = clip_to_surface(s.display, s.tv_x, s.tv_y, SCREEN_WIDTH, SCREEN_HEIGHT);
   }
   s.display_blanked = false;
   present_rect(s.display, shown);

@@ -2,8 +2,8 @@
 // frame, moving the picture on a TV display, and the two drawing helpers.
 #pragma once
 
-#include "intro_state.h"
 #include "display/tv_probe.h"
+#include "intro_state.h"
 
 constexpr int SCREEN_WIDTH = 320;
 constexpr int SCREEN_HEIGHT = 240;

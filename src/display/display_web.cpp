@@ -25,8 +25,9 @@ void build_table(const SDL_PixelFormat* f) {
 
 void widen(const SDL_Surface* display, int x, int y, int w, int h) {
   for (int row = y; row < y + h; ++row) {
-    const auto* in = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(display->pixels) +
-                                                       row * display->pitch) + x;
+    const auto* in = reinterpret_cast<const uint16_t*>(
+                         static_cast<const uint8_t*>(display->pixels) + row * display->pitch) +
+                     x;
     uint32_t* out = canvas_pixels + row * display->w + x;
     for (int i = 0; i < w; ++i) out[i] = rgba_of[in[i]];
   }

@@ -44,13 +44,15 @@ void scale_rect(SDL_Surface* from, SDL_Surface* to, const SDL_Rect& area, int k)
   }
   const size_t row_bytes = static_cast<size_t>(area.w) * k * sizeof(Uint16);
   for (int y = area.y; y < area.y + area.h; ++y) {
-    const Uint16* src = reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(from->pixels) +
-                                                        y * from->pitch) + area.x;
+    const Uint16* src =
+        reinterpret_cast<const Uint16*>(static_cast<const Uint8*>(from->pixels) + y * from->pitch) +
+        area.x;
     Uint8* first = static_cast<Uint8*>(to->pixels) + y * k * to->pitch;
     widen(src, reinterpret_cast<Uint16*>(first) + area.x * k, area.w, k);
     // The other k - 1 rows of the blocks are the same as the first.
     const Uint8* widened = first + area.x * k * sizeof(Uint16);
-    for (int r = 1; r < k; ++r) std::memcpy(first + r * to->pitch + area.x * k * sizeof(Uint16), widened, row_bytes);
+    for (int r = 1; r < k; ++r)
+      std::memcpy(first + r * to->pitch + area.x * k * sizeof(Uint16), widened, row_bytes);
   }
   if (SDL_MUSTLOCK(to)) SDL_UnlockSurface(to);
   if (SDL_MUSTLOCK(from)) SDL_UnlockSurface(from);

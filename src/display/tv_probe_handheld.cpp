@@ -49,8 +49,8 @@ TvOutMode probe_tv_out() {
       }
     }
     if (mem_fd < 0) return TvOutMode::Off;
-    void* window = mmap(nullptr, REGISTER_WINDOW_SIZE, PROT_READ, MAP_SHARED, mem_fd,
-                        REGISTER_WINDOW_ADDRESS);
+    void* window =
+        mmap(nullptr, REGISTER_WINDOW_SIZE, PROT_READ, MAP_SHARED, mem_fd, REGISTER_WINDOW_ADDRESS);
     if (window == MAP_FAILED) return TvOutMode::Off;
     register_window = static_cast<const volatile uint16_t*>(window);
   }

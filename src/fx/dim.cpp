@@ -26,8 +26,9 @@ void dim_surface(SDL_Surface* surface) {
     for (int x = surface->w - 1; x >= 0; --x) {
       Uint8 r, g, b, a;
       SDL_GetRGBA(get_pixel16(surface, x, y), surface->format, &r, &g, &b, &a);
-      put_pixel16(surface, x, y,
-                  static_cast<uint16_t>(SDL_MapRGBA(surface->format, table[r], table[g], table[b], a)));
+      put_pixel16(
+          surface, x, y,
+          static_cast<uint16_t>(SDL_MapRGBA(surface->format, table[r], table[g], table[b], a)));
     }
   }
   if (locked) SDL_UnlockSurface(surface);

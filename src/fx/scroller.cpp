@@ -14,8 +14,8 @@ void build_glyph_x(int glyph_x[256]) {
 }
 
 SDL_Surface* create_slice() {
-  SDL_Surface* slice = SDL_CreateRGBSurface(SDL_HWSURFACE, STRIP_WIDTH, GLYPH_SIZE, 16, 0xF800,
-                                            0x07E0, 0x001F, 0);
+  SDL_Surface* slice =
+      SDL_CreateRGBSurface(SDL_HWSURFACE, STRIP_WIDTH, GLYPH_SIZE, 16, 0xF800, 0x07E0, 0x001F, 0);
   if (slice != nullptr) SDL_SetColorKey(slice, SDL_SRCCOLORKEY, SDL_MapRGB(slice->format, 0, 0, 0));
   return slice;
 }

@@ -2,9 +2,9 @@
 //
 // That build uses the C++ library's headers only (no exceptions, no RTTI, no
 // threads): Debian ships no C++ runtime built for the old ARM ABI and
-// dietlibc, so operator new and delete, the pure-virtual trap, destructor registration and the library's throw helpers (which can
-// only stop the program here) are written out below. Static locals need no
-// guards: the program has one thread and is built with -fno-threadsafe-statics.
+// dietlibc, so operator new and delete, the pure-virtual trap, destructor registration and the
+// library's throw helpers (which can only stop the program here) are written out below. Static
+// locals need no guards: the program has one thread and is built with -fno-threadsafe-statics.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>

@@ -19,113 +19,101 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../SDL_joystick_c.h"
+#include "../SDL_sysjoystick.h"
 #include "SDL_events.h"
 #include "SDL_joystick.h"
-#include "../SDL_sysjoystick.h"
-#include "../SDL_joystick_c.h"
 #include "pad_joystick.h"
 
-const char* SDL_GP2X_pad_device = "/dev/GPIO";
+const char *SDL_GP2X_pad_device = "/dev/GPIO";
 
 struct joystick_hwdata {
-	int fd;
-	Uint32 buttons;       /* the last word seen */
-	unsigned char partial[4];
-	int partial_bytes;    /* a word can arrive in pieces through a FIFO */
+  int fd;
+  Uint32 buttons; /* the last word seen */
+  unsigned char partial[4];
+  int partial_bytes; /* a word can arrive in pieces through a FIFO */
 };
 
 static struct joystick_hwdata pad_data;
 
 /* The word's bit for each button. */
 static const Uint8 button_bit[PAD_BUTTON_COUNT] = {
-	0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-	23, /* 16: volume up */
-	22, /* 17: volume down */
-	27, /* 18: the stick pressed */
+    0,  1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 23, /* 16: volume up */
+    22,                                                        /* 17: volume down */
+    27,                                                        /* 18: the stick pressed */
 };
 
-int SDL_SYS_JoystickInit(void)
-{
-	/* The pad is built in: there is always exactly one. */
-	return 1;
+int SDL_SYS_JoystickInit(void) {
+  /* The pad is built in: there is always exactly one. */
+  return 1;
 }
 
-const char *SDL_SYS_JoystickName(int index)
-{
-	return index == 0 ? "GP2X pad" : NULL;
-}
+const char *SDL_SYS_JoystickName(int index) { return index == 0 ? "GP2X pad" : NULL; }
 
-int SDL_SYS_JoystickOpen(SDL_Joystick *joystick)
-{
-	int fd;
+int SDL_SYS_JoystickOpen(SDL_Joystick *joystick) {
+  int fd;
 
-	if (joystick->index != 0) {
-		SDL_SetError("No such joystick");
-		return -1;
-	}
-	fd = open(SDL_GP2X_pad_device, O_RDONLY | O_NONBLOCK);
-	if (fd < 0) {
-		SDL_SetError("Cannot open %s", SDL_GP2X_pad_device);
-		return -1;
-	}
-	pad_data.fd = fd;
-	pad_data.buttons = 0;
-	pad_data.partial_bytes = 0;
-	joystick->hwdata = &pad_data;
-	joystick->nbuttons = PAD_BUTTON_COUNT;
-	joystick->naxes = 0;
-	joystick->nhats = 0;
-	joystick->nballs = 0;
-	return 0;
+  if (joystick->index != 0) {
+    SDL_SetError("No such joystick");
+    return -1;
+  }
+  fd = open(SDL_GP2X_pad_device, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) {
+    SDL_SetError("Cannot open %s", SDL_GP2X_pad_device);
+    return -1;
+  }
+  pad_data.fd = fd;
+  pad_data.buttons = 0;
+  pad_data.partial_bytes = 0;
+  joystick->hwdata = &pad_data;
+  joystick->nbuttons = PAD_BUTTON_COUNT;
+  joystick->naxes = 0;
+  joystick->nhats = 0;
+  joystick->nballs = 0;
+  return 0;
 }
 
 /* One word from the device, or 0 when none is complete yet. */
-static int read_word(struct joystick_hwdata *pad, Uint32 *word)
-{
-	ssize_t got;
+static int read_word(struct joystick_hwdata *pad, Uint32 *word) {
+  ssize_t got;
 
-	do {
-		got = read(pad->fd, pad->partial + pad->partial_bytes, 4 - pad->partial_bytes);
-	} while (got < 0 && errno == EINTR);
-	if (got <= 0) return 0;
-	pad->partial_bytes += (int)got;
-	if (pad->partial_bytes < 4) return 0;
-	pad->partial_bytes = 0;
-	SDL_memcpy(word, pad->partial, 4);
-	return 1;
+  do {
+    got = read(pad->fd, pad->partial + pad->partial_bytes, 4 - pad->partial_bytes);
+  } while (got < 0 && errno == EINTR);
+  if (got <= 0) return 0;
+  pad->partial_bytes += (int)got;
+  if (pad->partial_bytes < 4) return 0;
+  pad->partial_bytes = 0;
+  SDL_memcpy(word, pad->partial, 4);
+  return 1;
 }
 
-void SDL_SYS_JoystickUpdate(SDL_Joystick *joystick)
-{
-	struct joystick_hwdata *pad = joystick->hwdata;
-	Uint32 word, changed;
-	int n;
+void SDL_SYS_JoystickUpdate(SDL_Joystick *joystick) {
+  struct joystick_hwdata *pad = joystick->hwdata;
+  Uint32 word, changed;
+  int n;
 
-	if (pad == NULL || !read_word(pad, &word)) return;
-	changed = word ^ pad->buttons;
-	pad->buttons = word;
-	for (n = 0; n < PAD_BUTTON_COUNT; ++n) {
-		Uint32 bit = 1u << button_bit[n];
-		if (changed & bit) {
-			SDL_PrivateJoystickButton(joystick, (Uint8)n,
-			                          (word & bit) ? SDL_PRESSED : SDL_RELEASED);
-		}
-	}
+  if (pad == NULL || !read_word(pad, &word)) return;
+  changed = word ^ pad->buttons;
+  pad->buttons = word;
+  for (n = 0; n < PAD_BUTTON_COUNT; ++n) {
+    Uint32 bit = 1u << button_bit[n];
+    if (changed & bit) {
+      SDL_PrivateJoystickButton(joystick, (Uint8)n, (word & bit) ? SDL_PRESSED : SDL_RELEASED);
+    }
+  }
 }
 
-void SDL_SYS_JoystickClose(SDL_Joystick *joystick)
-{
-	struct joystick_hwdata *pad = joystick->hwdata;
+void SDL_SYS_JoystickClose(SDL_Joystick *joystick) {
+  struct joystick_hwdata *pad = joystick->hwdata;
 
-	if (pad != NULL && pad->fd >= 0) {
-		close(pad->fd);
-		pad->fd = -1;
-	}
-	joystick->hwdata = NULL;
+  if (pad != NULL && pad->fd >= 0) {
+    close(pad->fd);
+    pad->fd = -1;
+  }
+  joystick->hwdata = NULL;
 }
 
-void SDL_SYS_JoystickQuit(void)
-{
-}
+void SDL_SYS_JoystickQuit(void) {}
 
 #endif /* SDL_JOYSTICK_LINUX */

@@ -29,7 +29,7 @@ struct Link {
 struct DriverState {
   Link link;
   SBYTE* buffer = nullptr;
-  size_t capacity = 0;     // bytes, whole frames
+  size_t capacity = 0;  // bytes, whole frames
   size_t frame_bytes = 0;
   uint32_t bytes_per_second = 0;
   bool mixer_ready = false;
@@ -125,8 +125,8 @@ bool open_link(Link& link, const pa_sample_spec& sample_format) {
   // Never start a server of our own: a machine without one gets the silent driver.
   const char* server = options.server[0] != '\0' ? options.server : nullptr;
   if (pa_context_connect(link.context, server, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-  if (!wait_until_ready(link.loop, [&] { return context_progress(link.context); },
-                        CONNECT_BUDGET_US)) {
+  if (!wait_until_ready(
+          link.loop, [&] { return context_progress(link.context); }, CONNECT_BUDGET_US)) {
     return false;
   }
 
@@ -147,8 +147,8 @@ bool open_link(Link& link, const pa_sample_spec& sample_format) {
   if (pa_stream_connect_playback(link.stream, sink, &attr, flags, nullptr, nullptr) < 0) {
     return false;
   }
-  return wait_until_ready(link.loop, [&] { return stream_progress(link.stream); },
-                          CONNECT_BUDGET_US);
+  return wait_until_ready(
+      link.loop, [&] { return stream_progress(link.stream); }, CONNECT_BUDGET_US);
 }
 
 bool link_alive(const Link& link) {

@@ -16,8 +16,8 @@ extern MDRIVER drv_pulseframe;
 
 // What the driver is doing, for diagnostics and the tests.
 struct PulseStatus {
-  bool streaming = false;   // initialised and connected
-  bool failed = false;      // the server went away after start-up: silent now
+  bool streaming = false;      // initialised and connected
+  bool failed = false;         // the server went away after start-up: silent now
   uint64_t bytes_written = 0;  // handed to the server since initialisation
   uint32_t underflows = 0;     // times the server ran dry
   uint32_t target_length = 0;  // as granted by the server

@@ -30,13 +30,15 @@ void feed(ULONG (*fill)(SBYTE*, ULONG)) {
   const int room = static_cast<int>(queue_bytes) - intro_audio_queued_frames() * frame_bytes;
   if (room < frame_bytes) return;
   const ULONG mixed = fill(buffer, static_cast<ULONG>(room - room % frame_bytes));
-  intro_audio_write(reinterpret_cast<const int16_t*>(buffer), static_cast<int>(mixed) / frame_bytes);
+  intro_audio_write(reinterpret_cast<const int16_t*>(buffer),
+                    static_cast<int>(mixed) / frame_bytes);
 }
 
 // As with the desktop's drivers, an empty string later must not undo the
 // options given at registration.
 void webaudio_command_line(const CHAR* text) {
-  if (text != nullptr && text[0] != '\0') queue_bytes = driver_queue_length(parse_driver_options(text));
+  if (text != nullptr && text[0] != '\0')
+    queue_bytes = driver_queue_length(parse_driver_options(text));
 }
 
 int channels() { return (md_mode & DMODE_STEREO) ? 2 : 1; }

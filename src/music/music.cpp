@@ -76,7 +76,8 @@ void init_music_and_load(IntroState& s) {
   s.music_init_called = true;
   if (MikMod_Init("") != 0) return;
   s.music_ready = true;
-  s.module_stream = SDL_RWFromConstMem(s.assets->music.bytes, static_cast<int>(s.assets->music.size));
+  s.module_stream =
+      SDL_RWFromConstMem(s.assets->music.bytes, static_cast<int>(s.assets->music.size));
   s.module = load_module_rw(s.module_stream, MODULE_VOICES);
 }
 

@@ -31,7 +31,8 @@ int stop_frame = -1;
 bool next_frame_due(FramePacer& pacer) {
   if (pacer.first_frame) return true;
   const uint32_t next_deadline = pacer.deadline_us + pacer.period_us;
-  return pace_decision(frame_clock_us(pacer), pacer.last_reading_us, next_deadline) != PaceDecision::Wait;
+  return pace_decision(frame_clock_us(pacer), pacer.last_reading_us, next_deadline) !=
+         PaceDecision::Wait;
 }
 
 void end_intro() {

@@ -59,8 +59,9 @@ TEST_F(EventDrain, EveryJoystickButtonFromZeroToEighteen) {
 }
 
 TEST_F(EventDrain, EventsThatAreNotButtonPressesAreDropped) {
-  for (Uint8 type : {Uint8(SDL_QUIT), Uint8(SDL_KEYDOWN), Uint8(SDL_KEYUP), Uint8(SDL_JOYAXISMOTION),
-                     Uint8(SDL_JOYHATMOTION), Uint8(SDL_MOUSEBUTTONDOWN)}) {
+  for (Uint8 type :
+       {Uint8(SDL_QUIT), Uint8(SDL_KEYDOWN), Uint8(SDL_KEYUP), Uint8(SDL_JOYAXISMOTION),
+        Uint8(SDL_JOYHATMOTION), Uint8(SDL_MOUSEBUTTONDOWN)}) {
     push_event(type);
   }
   push_button(9, SDL_JOYBUTTONUP);
@@ -110,7 +111,8 @@ TEST_F(EventDrain, DesktopKeysArriveAsJoystickPresses) {
     SDLKey key;
     int button;
   };
-  const Case cases[] = {{SDLK_UP, 0}, {SDLK_LEFT, 2}, {SDLK_DOWN, 4}, {SDLK_RIGHT, 6}, {SDLK_ESCAPE, 9}};
+  const Case cases[] = {
+      {SDLK_UP, 0}, {SDLK_LEFT, 2}, {SDLK_DOWN, 4}, {SDLK_RIGHT, 6}, {SDLK_ESCAPE, 9}};
   for (const Case& c : cases) {
     SDL_Event key{};
     key.type = SDL_KEYDOWN;

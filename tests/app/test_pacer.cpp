@@ -83,11 +83,16 @@ TEST(Pacer, AClockStepReArmsTheGridAtThatReading) {
     long at_reading;
   };
   const Case cases[] = {
-      {"forward 10 s", 10 * SECOND, 1},        {"back 10 s", -10 * SECOND, 1},
-      {"forward 1 h", 3600 * SECOND, 1},       {"back 1 h", -3600 * SECOND, 1},
-      {"forward 1.5 s", 3 * SECOND / 2, 1},    {"back 1 ms", -1000, 1},
-      {"forward 10 s mid-wait", 10 * SECOND, 5000}, {"back 10 s mid-wait", -10 * SECOND, 5000},
-      {"forward 1 h mid-wait", 3600 * SECOND, 5000}, {"back 1 h mid-wait", -3600 * SECOND, 5000},
+      {"forward 10 s", 10 * SECOND, 1},
+      {"back 10 s", -10 * SECOND, 1},
+      {"forward 1 h", 3600 * SECOND, 1},
+      {"back 1 h", -3600 * SECOND, 1},
+      {"forward 1.5 s", 3 * SECOND / 2, 1},
+      {"back 1 ms", -1000, 1},
+      {"forward 10 s mid-wait", 10 * SECOND, 5000},
+      {"back 10 s mid-wait", -10 * SECOND, 5000},
+      {"forward 1 h mid-wait", 3600 * SECOND, 5000},
+      {"back 1 h mid-wait", -3600 * SECOND, 5000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,7 +106,8 @@ TEST(Pacer, AClockStepReArmsTheGridAtThatReading) {
     const uint64_t rearmed = fake_us;
     for (int i = 1; i <= 60; ++i) {
       const long spun = wait_readings(pacer);
-      ASSERT_EQ(fake_us - rearmed, static_cast<uint64_t>(i) * 16666) << "frame " << i << " after the step";
+      ASSERT_EQ(fake_us - rearmed, static_cast<uint64_t>(i) * 16666)
+          << "frame " << i << " after the step";
       ASSERT_GT(spun, 16000) << "frame " << i << " after the step did not wait";
     }
   }
@@ -115,12 +121,12 @@ TEST(Pacer, GridDecisionForOneReading) {
   const Case cases[] = {
       {100, 99, 200, PaceDecision::Wait},
       {200, 199, 200, PaceDecision::Go},
-      {1000200, 1000199, 200, PaceDecision::Go},    // exactly a second late: caught up
-      {1000201, 1000200, 200, PaceDecision::Rearm}, // more than a second late
-      {150, 160, 200, PaceDecision::Rearm},         // the clock went back
-      {5, 0xFFFFFFF0u, 0xFFFFFFF8u, PaceDecision::Go},     // across the wrap
-      {0xFFFFFFF4u, 0xFFFFFFF0u, 5, PaceDecision::Wait},   // deadline past the wrap
-      {0x80000010u, 0x10u, 0x20u, PaceDecision::Rearm},    // over 2^31 us forward
+      {1000200, 1000199, 200, PaceDecision::Go},          // exactly a second late: caught up
+      {1000201, 1000200, 200, PaceDecision::Rearm},       // more than a second late
+      {150, 160, 200, PaceDecision::Rearm},               // the clock went back
+      {5, 0xFFFFFFF0u, 0xFFFFFFF8u, PaceDecision::Go},    // across the wrap
+      {0xFFFFFFF4u, 0xFFFFFFF0u, 5, PaceDecision::Wait},  // deadline past the wrap
+      {0x80000010u, 0x10u, 0x20u, PaceDecision::Rearm},   // over 2^31 us forward
   };
   for (const Case& c : cases) {
     EXPECT_EQ(pace_decision(c.now, c.previous, c.deadline), c.want)

@@ -68,8 +68,13 @@ TEST(IntroRun, WithoutADisplayTheIntroIsSkippedAndTheGameStillStarts) {
       {"no window system", "", {{"TERM", "xterm"}}, no_window_system},
       {"no window system and no terminal", "", {}, {"DISPLAY", "WAYLAND_DISPLAY", "TERM"}},
       // A display number far above any that a server picks for itself.
-      {"a display that no server holds", "", {{"DISPLAY", ":9999"}, {"TERM", "xterm"}}, {"WAYLAND_DISPLAY"}},
-      {"only Wayland, which SDL 1.2 cannot use", "", {{"WAYLAND_DISPLAY", "wayland-9999"}, {"TERM", "xterm"}},
+      {"a display that no server holds",
+       "",
+       {{"DISPLAY", ":9999"}, {"TERM", "xterm"}},
+       {"WAYLAND_DISPLAY"}},
+      {"only Wayland, which SDL 1.2 cannot use",
+       "",
+       {{"WAYLAND_DISPLAY", "wayland-9999"}, {"TERM", "xterm"}},
        {"DISPLAY"}},
       {"a video driver that fails to start", "no-such-video-driver", {}, {}},
   };
@@ -84,13 +89,15 @@ TEST(IntroRun, WithoutADisplayTheIntroIsSkippedAndTheGameStillStarts) {
     const ProcessResult r = run_intro_program(launch, STAND_IN_GAME, PAD_INJECTOR);
     EXPECT_FALSE(r.timed_out) << c.what;
     EXPECT_EQ(r.exit_status, 0) << c.what << "\n" << r.err;
-    EXPECT_TRUE(r.out == GAME_LINE) << c.what << ": " << r.out.size()
-                                    << " bytes on standard output, starting: " << r.out.substr(0, 160);
+    EXPECT_TRUE(r.out == GAME_LINE)
+        << c.what << ": " << r.out.size()
+        << " bytes on standard output, starting: " << r.out.substr(0, 160);
   }
 }
 
 TEST(IntroRun, WithNeitherGameNorMenuItEndsWithStatusZero) {
-  if (access("/usr/gp2x/gp2xmenu", X_OK) == 0) GTEST_SKIP() << "this machine has the handheld's menu";
+  if (access("/usr/gp2x/gp2xmenu", X_OK) == 0)
+    GTEST_SKIP() << "this machine has the handheld's menu";
   const ProcessResult r = run_intro_binary(RunCase{"30:9", "dummy", false});
   EXPECT_FALSE(r.timed_out);
   EXPECT_TRUE(r.exited);

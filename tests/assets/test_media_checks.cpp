@@ -12,8 +12,8 @@ namespace {
 using Damage = std::function<void(std::string&)>;
 
 struct Case {
-  const char* file;      // which medium is damaged
-  const char* what;      // how
+  const char* file;  // which medium is damaged
+  const char* what;  // how
   Damage damage;
   const char* expected;  // part of the message
 };
@@ -42,8 +42,8 @@ ProcessResult embed(const std::string& folder, const std::string& damaged_name) 
   const char* vars[4] = {"MUSIC", "BACKGROUND", "FONT", "MESSAGE"};
   launch.argv = {CMAKE_COMMAND};
   for (int i = 0; i < 4; ++i) {
-    const std::string path =
-        media[i] == damaged_name ? folder + "/" + media[i] : std::string(ASSETS_DIR) + "/" + media[i];
+    const std::string path = media[i] == damaged_name ? folder + "/" + media[i]
+                                                      : std::string(ASSETS_DIR) + "/" + media[i];
     launch.argv.push_back(std::string("-D") + vars[i] + "=" + path);
   }
   launch.argv.push_back("-DOUTPUT=" + folder + "/embedded.cpp");
@@ -63,20 +63,28 @@ TEST(MediaChecks, TheCommittedMediaPass) {
 
 TEST(MediaChecks, DamagedFilesStopTheBuildWithAClearMessage) {
   const Case cases[] = {
-      {"background.bmp", "truncated", [](std::string& b) { b.resize(b.size() - 1); }, "expected 77878 bytes"},
+      {"background.bmp", "truncated", [](std::string& b) { b.resize(b.size() - 1); },
+       "expected 77878 bytes"},
       {"background.bmp", "not a BMP", [](std::string& b) { b[0] = 'X'; }, "starting with \"BM\""},
       {"background.bmp", "top-down rows", [](std::string& b) { put_le32(b, 22, uint32_t(-240)); },
        "height (bottom-up rows)"},
       {"background.bmp", "4 bits per pixel", [](std::string& b) { b[28] = 4; }, "bits per pixel"},
       {"background.bmp", "compressed", [](std::string& b) { b[30] = 1; }, "compression"},
-      {"background.bmp", "short palette", [](std::string& b) { put_le32(b, 46, 200); }, "256-entry palette"},
+      {"background.bmp", "short palette", [](std::string& b) { put_le32(b, 46, 200); },
+       "256-entry palette"},
       {"font.bmp", "wrong size", [](std::string& b) { b += "xx"; }, "expected 11958 bytes"},
-      {"font.bmp", "red is blue", [](std::string& b) { b[54 + 8] = '\xff'; b[54 + 10] = 0; },
+      {"font.bmp", "red is blue",
+       [](std::string& b) {
+         b[54 + 8] = '\xff';
+         b[54 + 10] = 0;
+       },
        "black, magenta, red"},
       {"font.bmp", "wider strip", [](std::string& b) { put_le32(b, 18, 1181); }, "width"},
-      {"message.txt", "newline at the end", [](std::string& b) { b += "\n"; }, "exactly 823 characters"},
+      {"message.txt", "newline at the end", [](std::string& b) { b += "\n"; },
+       "exactly 823 characters"},
       {"message.txt", "lower case", [](std::string& b) { b[100] = 'a'; }, "character codes 32"},
-      {"message.txt", "control character", [](std::string& b) { b[500] = '\t'; }, "character codes 32"},
+      {"message.txt", "control character", [](std::string& b) { b[500] = '\t'; },
+       "character codes 32"},
       {"message.txt", "no lead-in", [](std::string& b) { b[19] = 'A'; }, "first 20 characters"},
       {"music.s3m", "no signature", [](std::string& b) { b[44] = 'X'; }, "\"SCRM\" at byte 44"},
       {"music.s3m", "too many channels",

@@ -63,7 +63,8 @@ std::vector<int> counters(const Cell& cell) {
         const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
         for (int k = 0; k < 4; ++k) {
           const int nx = x + dx[k], ny = y + dy[k];
-          if (nx < 0 || ny < 0 || nx > 19 || ny > 19 || seen[ny][nx] || cell.px[ny][nx] != BLACK) continue;
+          if (nx < 0 || ny < 0 || nx > 19 || ny > 19 || seen[ny][nx] || cell.px[ny][nx] != BLACK)
+            continue;
           seen[ny][nx] = true;
           stack.push_back(ny * 20 + nx);
         }
@@ -129,8 +130,10 @@ TEST_F(SdlVideo, BandRowsAreLightEnoughForTheBodyAndDarkOrBrightEnoughForTheOutl
   EXPECT_GE(band.contrast, band.total * 90 / 100) << "pixels the red outline stands out against";
   // Rows 46..192 are those the letters cross on the wave.
   const BandShares letters = band_shares(s.background, 46, 192);
-  EXPECT_GE(letters.light, letters.total * 75 / 100) << "pixels with luma >= 45 in the letters' rows";
-  EXPECT_GE(letters.strong, letters.total / 2) << "pixels the red outline stands 3 : 1 off, in the letters' rows";
+  EXPECT_GE(letters.light, letters.total * 75 / 100)
+      << "pixels with luma >= 45 in the letters' rows";
+  EXPECT_GE(letters.strong, letters.total / 2)
+      << "pixels the red outline stands 3 : 1 off, in the letters' rows";
   // And every 10 of those rows on their own: where the sky glows over the
   // mountains the outline melted into it while the average still passed.
   for (int top = 46; top <= 192; top += 10) {
@@ -161,9 +164,10 @@ TEST_F(FontCells, MAndWHaveNoRedCracksBetweenTheirStrokes) {
     for (int y = 0; y < 20; ++y)
       for (int x = 1; x + 2 < 20; ++x) {
         // Red one or two pixels wide with body on both sides.
-        const bool one = cell.px[y][x] == RED && cell.px[y][x - 1] == MAGENTA && cell.px[y][x + 1] == MAGENTA;
-        const bool two = cell.px[y][x] == RED && cell.px[y][x + 1] == RED && cell.px[y][x - 1] == MAGENTA &&
-                         cell.px[y][x + 2] == MAGENTA;
+        const bool one =
+            cell.px[y][x] == RED && cell.px[y][x - 1] == MAGENTA && cell.px[y][x + 1] == MAGENTA;
+        const bool two = cell.px[y][x] == RED && cell.px[y][x + 1] == RED &&
+                         cell.px[y][x - 1] == MAGENTA && cell.px[y][x + 2] == MAGENTA;
         cracks += one || two;
       }
     // One is the point of the letter's notch; converging strokes leave a dozen or more.
@@ -190,8 +194,8 @@ TEST_F(FontCells, PunctuationIsHeavyAndCentredInItsCell) {
         lowest = std::max(lowest, y);
         body += cell.px[y][x] == MAGENTA;
       }
-    EXPECT_LE(std::abs(first_column - (19 - last_column)), 1) << k.c << ": ink in columns " << first_column << ".."
-                                                              << last_column;
+    EXPECT_LE(std::abs(first_column - (19 - last_column)), 1)
+        << k.c << ": ink in columns " << first_column << ".." << last_column;
     EXPECT_EQ(lowest, k.lowest_row) << k.c;
     EXPECT_GE(body, 16) << k.c << ": a mark lighter than a 4 x 4 dot reads as a speck";
   }
@@ -234,7 +238,9 @@ int pieces(const Stepped& g, Keep keep) {
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
             const int nx = x + dx, ny = y + dy;
-            if (nx < 0 || ny < 0 || nx > 19 || ny >= Stepped::H || seen[ny][nx] || !keep(g.px[ny][nx])) continue;
+            if (nx < 0 || ny < 0 || nx > 19 || ny >= Stepped::H || seen[ny][nx] ||
+                !keep(g.px[ny][nx]))
+              continue;
             seen[ny][nx] = true;
             stack.push_back(ny * 20 + nx);
           }
@@ -331,7 +337,8 @@ TEST_F(FontCells, OutlinesHoldTogetherWhereNeighbouringStripsStandTwoPixelsApart
   for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")) {
     const Cell cell = cell_of(s.font, c);
     const int flat = pieces(stepped(cell, 0), outline);
-    for (int step : {2, -2, 1, -1}) EXPECT_LE(pieces(stepped(cell, step), outline), flat) << c << " stepped by " << step;
+    for (int step : {2, -2, 1, -1})
+      EXPECT_LE(pieces(stepped(cell, step), outline), flat) << c << " stepped by " << step;
   }
 }
 
@@ -339,7 +346,8 @@ TEST_F(FontCells, MarksKeepTheirDotsApartOnTheSteepestStretch) {
   // "CT:" read "C79" when the colon's dots ran into one slanted stroke.
   for (char c : {':', ';', '!', '?'}) {
     const Cell cell = cell_of(s.font, c);
-    for (int step : {0, 2, -2}) EXPECT_EQ(pieces(stepped(cell, step), ink), 2) << c << " stepped by " << step;
+    for (int step : {0, 2, -2})
+      EXPECT_EQ(pieces(stepped(cell, step), ink), 2) << c << " stepped by " << step;
   }
 }
 
@@ -388,7 +396,9 @@ TEST_F(PassFrames, NoBodyPixelTouchesThePictureBesideItOverAPass) {
         const int beside[4] = {x > 0 ? i - 1 : -1, x < 319 ? i + 1 : -1, i - 320, i + 320};
         for (int j : beside) {
           if (j < 0 || got[j] != bright[j] || bright[j] == dimmed[j]) continue;
-          if (first.empty()) first = "frame " + std::to_string(f) + " at " + std::to_string(x) + "," + std::to_string(y);
+          if (first.empty())
+            first =
+                "frame " + std::to_string(f) + " at " + std::to_string(x) + "," + std::to_string(y);
           ++gaps;
           break;
         }
@@ -412,6 +422,7 @@ TEST_F(PassFrames, TheScreenIsBareOfLettersForAtMostFourSecondsAtTheWrap) {
     run = bare ? run + 1 : 0;
     longest = std::max(longest, run);
   }
-  ASSERT_FALSE(bare_at_start || bare_at_end) << "letters must show at both ends of frames " << from << ".." << to;
+  ASSERT_FALSE(bare_at_start || bare_at_end)
+      << "letters must show at both ends of frames " << from << ".." << to;
   EXPECT_LE(longest, 4 * 60) << "frames without a letter";
 }

@@ -64,7 +64,8 @@ TEST_F(SdlVideo, BackgroundCopiesAreSeparateAndEqualIn565) {
     for (int x = 0; x < 320; ++x) {
       const Uint8 index = static_cast<const Uint8*>(decoded->pixels)[y * decoded->pitch + x];
       const SDL_Color c = decoded->format->palette->colors[index];
-      const uint16_t want = static_cast<uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+      const uint16_t want =
+          static_cast<uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
       ASSERT_EQ(pixel_at(s.background, x, y), want) << x << "," << y;
       ASSERT_EQ(pixel_at(s.dimmed_background, x, y), want) << x << "," << y;
     }
@@ -81,7 +82,8 @@ TEST_F(SdlVideo, FontIsBlackMagentaAndRedWithMagentaTransparent) {
   ASSERT_NE(s.font, nullptr);
   const uint16_t magenta = 0xF81F, red = 0xF800, black = 0x0000;
   for (int y = 0; y < 20; ++y) {
-    for (int x = 0; x < 20; ++x) EXPECT_EQ(pixel_at(s.font, x, y), black) << "space cell " << x << "," << y;
+    for (int x = 0; x < 20; ++x)
+      EXPECT_EQ(pixel_at(s.font, x, y), black) << "space cell " << x << "," << y;
   }
   int magentas = 0, reds = 0;
   for (int y = 0; y < 20; ++y) {
@@ -95,7 +97,8 @@ TEST_F(SdlVideo, FontIsBlackMagentaAndRedWithMagentaTransparent) {
   EXPECT_GT(magentas, 0);
   EXPECT_GT(reds, 0);
   // Drawn onto green, magenta leaves green, red and black are copied.
-  SDL_Surface* target = SDL_CreateRGBSurface(SDL_SWSURFACE, 1180, 20, 16, 0xF800, 0x07E0, 0x001F, 0);
+  SDL_Surface* target =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, 1180, 20, 16, 0xF800, 0x07E0, 0x001F, 0);
   SDL_FillRect(target, nullptr, 0x07E0);
   SDL_BlitSurface(s.font, nullptr, target, nullptr);
   for (int y = 0; y < 20; ++y) {

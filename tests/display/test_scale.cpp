@@ -23,7 +23,8 @@ TEST(ScaledPreview, EachPixelOfTheRectangleBecomesABlock) {
       {4, {0, 0, 360, 288}}, {2, {359, 287, 1, 1}}, {3, {40, 0, 320, 240}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("x" + std::to_string(c.k) + " at " + std::to_string(c.area.x) + "," + std::to_string(c.area.y));
+    SCOPED_TRACE("x" + std::to_string(c.k) + " at " + std::to_string(c.area.x) + "," +
+                 std::to_string(c.area.y));
     SDL_Surface* from = surface_565(360, 288);
     SDL_Surface* to = surface_565(360 * c.k, 288 * c.k);
     ASSERT_NE(from, nullptr);

@@ -12,10 +12,10 @@ TEST(TvRegisters, DecodeControlBitAndLineCount) {
     TvOutMode expected;
   };
   const Case cases[] = {
-      {0x0000, 287, TvOutMode::Off},     {0xFEFF, 287, TvOutMode::Off},
-      {0x0100, 287, TvOutMode::On288},   {0x0100, 239, TvOutMode::On240},
-      {0xFFFF, 239, TvOutMode::On240},   {0x0100, 288, TvOutMode::OnOther},
-      {0x0100, 240, TvOutMode::OnOther}, {0x0100, 0, TvOutMode::OnOther},
+      {0x0000, 287, TvOutMode::Off},        {0xFEFF, 287, TvOutMode::Off},
+      {0x0100, 287, TvOutMode::On288},      {0x0100, 239, TvOutMode::On240},
+      {0xFFFF, 239, TvOutMode::On240},      {0x0100, 288, TvOutMode::OnOther},
+      {0x0100, 240, TvOutMode::OnOther},    {0x0100, 0, TvOutMode::OnOther},
       {0x0100, 0xFFFF, TvOutMode::OnOther},
   };
   for (const Case& c : cases) {
@@ -66,13 +66,13 @@ class TvOffset : public TvDisplay {};
 TEST_F(TvOffset, EachDirectionStopsAtItsLimitAndEveryPressBlanks) {
   struct Case {
     TvDirection direction;
-    uint8_t x, y;          // before
+    uint8_t x, y;            // before
     uint8_t want_x, want_y;  // after
   };
   const Case cases[] = {
-      {TvDirection::Up, 7, 17, 7, 16},    {TvDirection::Up, 7, 0, 7, 0},
-      {TvDirection::Left, 7, 17, 6, 17},  {TvDirection::Left, 0, 17, 0, 17},
-      {TvDirection::Down, 7, 47, 7, 48},  {TvDirection::Down, 7, 48, 7, 48},
+      {TvDirection::Up, 7, 17, 7, 16},      {TvDirection::Up, 7, 0, 7, 0},
+      {TvDirection::Left, 7, 17, 6, 17},    {TvDirection::Left, 0, 17, 0, 17},
+      {TvDirection::Down, 7, 47, 7, 48},    {TvDirection::Down, 7, 48, 7, 48},
       {TvDirection::Right, 39, 17, 40, 17}, {TvDirection::Right, 40, 17, 40, 17},
   };
   for (const Case& c : cases) {
@@ -105,7 +105,8 @@ TEST_F(TvOffset, HandheldScreenIgnoresThePadEntirely) {
   s.tv_x = 0;
   s.tv_y = 0;
   fill_surface(tv, 0xFFFF);
-  for (TvDirection d : {TvDirection::Up, TvDirection::Left, TvDirection::Down, TvDirection::Right}) {
+  for (TvDirection d :
+       {TvDirection::Up, TvDirection::Left, TvDirection::Down, TvDirection::Right}) {
     adjust_tv_offset(s, d);
   }
   EXPECT_EQ(s.tv_x, 0);

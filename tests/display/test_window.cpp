@@ -56,12 +56,15 @@ struct Screenshot {
     if (xwd.size() < data) return false;
     for (uint32_t i = 0; i < colours; ++i) {
       const size_t at = header + i * 12;
-      auto u16 = [&](size_t o) { return uint16_t(uint8_t(xwd[at + o]) << 8 | uint8_t(xwd[at + o + 1])); };
+      auto u16 = [&](size_t o) {
+        return uint16_t(uint8_t(xwd[at + o]) << 8 | uint8_t(xwd[at + o + 1]));
+      };
       map_red.push_back(u16(4));
       map_green.push_back(u16(6));
       map_blue.push_back(u16(8));
     }
-    if ((pixel_bytes != 3 && pixel_bytes != 4) || xwd.size() < data + size_t(bytes_per_line) * height) {
+    if ((pixel_bytes != 3 && pixel_bytes != 4) ||
+        xwd.size() < data + size_t(bytes_per_line) * height) {
       return false;
     }
     pixels = xwd.substr(data);
@@ -89,8 +92,8 @@ struct Screenshot {
   }
 };
 
-pid_t start(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& env,
-            const std::string& cwd) {
+pid_t start(const std::vector<std::string>& argv,
+            const std::vector<std::pair<std::string, std::string>>& env, const std::string& cwd) {
   const pid_t pid = fork();
   if (pid == 0) {
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
@@ -173,7 +176,8 @@ int pixels_amiss(const Screenshot& screen, const WindowCase& c) {
       }
       int r, g, b;
       screen.rgb(x, y, r, g, b);
-      if ((r >> 3) != (want.r >> 3) || (g >> 2) != (want.g >> 2) || (b >> 3) != (want.b >> 3)) ++amiss;
+      if ((r >> 3) != (want.r >> 3) || (g >> 2) != (want.g >> 2) || (b >> 3) != (want.b >> 3))
+        ++amiss;
     }
   }
   SDL_FreeSurface(picture);
@@ -202,17 +206,24 @@ TEST_F(IntroWindow, AnEarlyFrameOnScreenIsTheBackgroundPicture) {
       {"240-line TV, three presses of down", INTRO_ON240, "10:4,10:4,12:4", 360, 240, 7, 3, 1},
       {"240-line TV, down then right", INTRO_ON240, "10:4,20:6", 360, 240, 8, 1, 1},
       {"the handheld's screen at 2x", INTRO_SCALE2, "", 320, 240, 0, 0, 2},
-      {"288-line TV at 2x, up twice, left three times", INTRO_ON288_SCALE2, "5:0,5:0,8:2,8:2,9:2", 360, 288, 4, 15, 2},
-      {"288-line TV at 2x, against the right edge", INTRO_ON288_SCALE2, "3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6", 360, 288, 40, 17, 2},
+      {"288-line TV at 2x, up twice, left three times", INTRO_ON288_SCALE2, "5:0,5:0,8:2,8:2,9:2",
+       360, 288, 4, 15, 2},
+      {"288-line TV at 2x, against the right edge", INTRO_ON288_SCALE2,
+       "3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:"
+       "6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6,3:6",
+       360, 288, 40, 17, 2},
   };
   for (const WindowCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string xwd = screenshot_at_frame(x_, c.binary, 30, c.presses);
     ASSERT_FALSE(xwd.empty()) << "the intro did not reach frame 30 in its window";
     Screenshot screen;
-    ASSERT_TRUE(screen.read(xwd)) << "xwd (Debian package x11-apps) gave no screenshot of a 24-bit screen (" << xwd.size() << " bytes)";
+    ASSERT_TRUE(screen.read(xwd))
+        << "xwd (Debian package x11-apps) gave no screenshot of a 24-bit screen (" << xwd.size()
+        << " bytes)";
     ASSERT_GE(screen.width, static_cast<uint32_t>(c.display_width * c.scale));
     ASSERT_GE(screen.height, static_cast<uint32_t>(c.display_height * c.scale));
-    EXPECT_EQ(pixels_amiss(screen, c), 0) << "pixels of the window that are neither the picture nor black";
+    EXPECT_EQ(pixels_amiss(screen, c), 0)
+        << "pixels of the window that are neither the picture nor black";
   }
 }

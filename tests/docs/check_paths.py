@@ -147,8 +147,8 @@ def main():
     root = pathlib.Path(sys.argv[1])
     files = [f for f in project_files(root) if is_document(f)]
     missing = []
-    # This folder's own fixtures name made-up paths.
-    files = [f for f in files if not f.startswith("tests/docs/")]
+    # This folder's fixtures, and the style check's, name made-up paths.
+    files = [f for f in files if not f.startswith(("tests/docs/", "tests/style/"))]
     for name in files:
         for path, line in named_paths((root / name).read_text(errors="replace")):
             if path not in OTHER_PROJECTS and not exists(root, name, path):

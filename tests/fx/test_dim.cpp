@@ -21,18 +21,14 @@ TEST_F(DimPixels, LevelsThatBecomeBlackAndLevelsThatSurvive) {
     const char* what;
   };
   const Case cases[] = {
-      {0xFFFF, 0xA534, "white"},
-      {0x0000, 0x0000, "black"},
-      {0x0800, 0x0000, "red level 1"},
-      {0x0020, 0x0000, "green level 1"},
-      {0x0001, 0x0000, "blue level 1"},
-      {0x0821, 0x0000, "all levels 1"},
-      {0x1000, 0x0800, "red level 2"},
-      {0x0040, 0x0020, "green level 2"},
-      {0x0002, 0x0001, "blue level 2"},
-      {0xF800, 0xA000, "full red"},
+      {0xFFFF, 0xA534, "white"},        {0x0000, 0x0000, "black"},
+      {0x0800, 0x0000, "red level 1"},  {0x0020, 0x0000, "green level 1"},
+      {0x0001, 0x0000, "blue level 1"}, {0x0821, 0x0000, "all levels 1"},
+      {0x1000, 0x0800, "red level 2"},  {0x0040, 0x0020, "green level 2"},
+      {0x0002, 0x0001, "blue level 2"}, {0xF800, 0xA000, "full red"},
   };
-  SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
   for (const Case& c : cases) {
     SDL_FillRect(surface, nullptr, c.in);
     dim_surface(surface);
@@ -58,7 +54,8 @@ TEST_F(DimPicture, EveryPixelIsDimmedOnceAndTheBrightCopyIsUntouched) {
       const int r = ((bright >> 11) << 3) | ((bright >> 11) >> 2);
       const int g = (((bright >> 5) & 63) << 2) | (((bright >> 5) & 63) >> 4);
       const int b = ((bright & 31) << 3) | ((bright & 31) >> 2);
-      const int want = ((13 * r / 20) >> 3) << 11 | ((13 * g / 20) >> 2) << 5 | ((13 * b / 20) >> 3);
+      const int want =
+          ((13 * r / 20) >> 3) << 11 | ((13 * g / 20) >> 2) << 5 | ((13 * b / 20) >> 3);
       ASSERT_EQ(pixel_at(s.dimmed_background, x, y), want) << x << "," << y;
     }
   }

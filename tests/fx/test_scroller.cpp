@@ -87,7 +87,8 @@ class BandModel {
         }
         for (int i = 0; i < 2; ++i) {
           for (int j = 0; j < 20; ++j) {
-            if (x + i >= 0 && x + i < 320 && slice_[j][i] != 0) frame[(y + j) * 320 + x + i] = slice_[j][i];
+            if (x + i >= 0 && x + i < 320 && slice_[j][i] != 0)
+              frame[(y + j) * 320 + x + i] = slice_[j][i];
           }
         }
         p = (p + 1) % 256;
@@ -162,7 +163,9 @@ TEST_F(ScrollerFrames, FirstFrameIsTheBarePicture) {
   EXPECT_EQ(surface_pixels(s.back_buffer), surface_pixels(s.background));
 }
 
-TEST_F(ScrollerFrames, FramesMatchTheModelOverTheFirstSeconds) { expect_frames_match_model(0, 400); }
+TEST_F(ScrollerFrames, FramesMatchTheModelOverTheFirstSeconds) {
+  expect_frames_match_model(0, 400);
+}
 
 TEST_F(ScrollerFrames, FramesMatchTheModelAroundTheMessageWrap) {
   expect_frames_match_model(823L * 20 - 400, 823L * 20 + 100);
@@ -186,7 +189,8 @@ TEST_F(ScrollerFrames, AKnownGlyphStandsOnTheWaveAtItsHeight) {
           EXPECT_EQ(got, 0xF800) << "outline at " << k + i << "," << y;
           ++reds;
         } else if (f == 0xF81F) {
-          EXPECT_EQ(got, pixel_at(s.dimmed_background, k + i, y)) << "body at " << k + i << "," << y;
+          EXPECT_EQ(got, pixel_at(s.dimmed_background, k + i, y))
+              << "body at " << k + i << "," << y;
         } else {
           EXPECT_EQ(got, pixel_at(s.background, k + i, y)) << "around at " << k + i << "," << y;
         }
@@ -214,7 +218,8 @@ TEST_F(ScrollerFrames, CodesOutsideTheFontAreReadAsUnsigned) {
       for (int i = 0; i < 2; ++i) {
         for (int row = 0; row < 20; ++row) {
           const uint16_t dim = pixel_at(s.dimmed_background, k + i, top + row);
-          const uint16_t want = c.shows_dimmed_block && dim != 0 ? dim : pixel_at(s.background, k + i, top + row);
+          const uint16_t want =
+              c.shows_dimmed_block && dim != 0 ? dim : pixel_at(s.background, k + i, top + row);
           ASSERT_EQ(pixel_at(s.back_buffer, k + i, top + row), want)
               << "code " << int(c.code) << " at " << k + i << "," << top + row;
         }

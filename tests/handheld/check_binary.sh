@@ -26,6 +26,7 @@ cmp -s <(llvm-objcopy-14 -O binary -j .text "$program" /dev/stdout) \
   <(llvm-objcopy-14 -O binary -j .text "$shipped" /dev/stdout) || problem "the shipped .text differs"
 
 # No Thumb code anywhere: no Thumb mapping symbol, no Thumb function.
+# shellcheck disable=SC2016 # a literal $t, the Thumb mapping symbol
 if llvm-nm-14 "$program" | grep -qE ' \$t(\.|$)'; then problem "Thumb code in $program"; fi
 
 # Nothing beyond ARMv4T. Decoded as ARMv7 (a superset), code only. The long

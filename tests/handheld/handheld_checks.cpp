@@ -20,7 +20,8 @@
 //                                      cycles (marks for the cycle model: cycle_marks.h)
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
-//   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the hand-over
+//   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the
+//   hand-over
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,7 +65,8 @@ bool open_video(IntroState& s) {
 void write_back_buffer(const IntroState& s, FILE* out) {
   const SDL_Surface* b = s.back_buffer;
   for (int y = 0; y < b->h; ++y) {
-    std::fwrite(static_cast<const char*>(b->pixels) + y * b->pitch, 2, static_cast<size_t>(b->w), out);
+    std::fwrite(static_cast<const char*>(b->pixels) + y * b->pitch, 2, static_cast<size_t>(b->w),
+                out);
   }
 }
 
@@ -79,8 +81,9 @@ int frames(const char* path) {
   if (out == nullptr) return 1;
   const int step_frame = 40 * GLYPH_SIZE;
   const int wrap_frame = 823 * GLYPH_SIZE;
-  const int wanted[] = {0, step_frame - 1, step_frame, step_frame + 1, 810 * GLYPH_SIZE,
-                        wrap_frame - 1, wrap_frame, wrap_frame + 1};
+  const int wanted[] = {
+      0,          step_frame - 1, step_frame, step_frame + 1, 810 * GLYPH_SIZE, wrap_frame - 1,
+      wrap_frame, wrap_frame + 1};
   int frame = 0;
   bool wrapped = false;
   for (int want : wanted) {
@@ -224,25 +227,30 @@ int pacer() {
   for (int i = 0; i < 5; ++i) {
     pacer_wait(p);
     check_eq(p.deadline_us, ends[i], "deadline");
-    check_eq(static_cast<long>(stand_in_time.seconds - 100) * 1000000 + stand_in_time.microseconds - 1000,
+    check_eq(static_cast<long>(stand_in_time.seconds - 100) * 1000000 + stand_in_time.microseconds -
+                 1000,
              reached[i], "clock when the wait ends");
   }
   // Deadlines across the 32-bit wrap of the microsecond clock.
   struct {
     uint32_t now, deadline;
     bool reached;
-  } cases[] = {{5, 0xFFFFFFF0u, true}, {0xFFFFFFF0u, 5, false}, {16666, 16666, true}, {16665, 16666, false}};
-  for (const auto& c : cases) check(deadline_reached(c.now, c.deadline) == c.reached, "deadline_reached");
+  } cases[] = {
+      {5, 0xFFFFFFF0u, true}, {0xFFFFFFF0u, 5, false}, {16666, 16666, true}, {16665, 16666, false}};
+  for (const auto& c : cases)
+    check(deadline_reached(c.now, c.deadline) == c.reached, "deadline_reached");
 
   // Stalls: half a second is caught up on the unchanged grid (the frames
   // after it start at once); more than a second is a clock step, and the
   // grid is laid anew from the first reading after it, instead of 90 frames
   // being run back to back.
   const auto now_us = [] {
-    return static_cast<uint32_t>((stand_in_time.seconds - 100) * 1000000u + stand_in_time.microseconds - 1000);
+    return static_cast<uint32_t>((stand_in_time.seconds - 100) * 1000000u +
+                                 stand_in_time.microseconds - 1000);
   };
   stand_in_time.microseconds += 500000;
-  if (stand_in_time.microseconds >= 1000000) stand_in_time.microseconds -= 1000000, ++stand_in_time.seconds;
+  if (stand_in_time.microseconds >= 1000000)
+    stand_in_time.microseconds -= 1000000, ++stand_in_time.seconds;
   const uint32_t half_stall_end = now_us() + 1000;
   pacer_wait(p);
   check_eq(p.deadline_us, ends[4] + 16666, "after half a second: the next deadline on the grid");
@@ -254,13 +262,16 @@ int pacer() {
   check_eq((grid - ends[0]) % 16666, 0, "caught up on the grid laid from the first frame");
   stand_in_time.seconds += 1;
   stand_in_time.microseconds += 500000;
-  if (stand_in_time.microseconds >= 1000000) stand_in_time.microseconds -= 1000000, ++stand_in_time.seconds;
+  if (stand_in_time.microseconds >= 1000000)
+    stand_in_time.microseconds -= 1000000, ++stand_in_time.seconds;
   pacer_wait(p);
   const uint32_t rearmed = now_us();
-  check_eq(p.deadline_us, rearmed, "after a second and a half: the grid starts at the reading after the stall");
+  check_eq(p.deadline_us, rearmed,
+           "after a second and a half: the grid starts at the reading after the stall");
   pacer_wait(p);
   check_eq(p.deadline_us, rearmed + 16666, "the next deadline one period later");
-  check(now_us() >= rearmed + 16666 && now_us() < rearmed + 16666 + 1000, "and the next frame waits for it");
+  check(now_us() >= rearmed + 16666 && now_us() < rearmed + 16666 + 1000,
+        "and the next frame waits for it");
   return failures;
 }
 
@@ -392,10 +403,10 @@ int pad(const char* dir) {
   // A file of words: one word per poll, each change one event. Volume up,
   // volume down and the stick press are bits 23, 22 and 27 (buttons 16, 17,
   // 18); bits 16..21 and the others above 15 give nothing.
-  const uint32_t words[] = {0x001, 0x005, 0x004, 0x050, 0x200, 0x80200, 0x40000, 0x3f0000,
-                            0x800000, 0xc00000, 0x8000000, 0xf0000000, 0};
-  const ButtonEvent want[] = {{D, 0}, {D, 2}, {U, 0}, {U, 2}, {D, 4}, {D, 6}, {U, 4}, {U, 6}, {D, 9}, {U, 9},
-                              {D, 16}, {D, 17}, {U, 16}, {U, 17}, {D, 18}, {U, 18}};
+  const uint32_t words[] = {0x001,    0x005,    0x004,    0x050,     0x200,      0x80200, 0x40000,
+                            0x3f0000, 0x800000, 0xc00000, 0x8000000, 0xf0000000, 0};
+  const ButtonEvent want[] = {{D, 0}, {D, 2}, {U, 0},  {U, 2},  {D, 4},  {D, 6},  {U, 4},  {U, 6},
+                              {D, 9}, {U, 9}, {D, 16}, {D, 17}, {U, 16}, {U, 17}, {D, 18}, {U, 18}};
   const int want_n = sizeof want / sizeof want[0];
   int fd = open(words_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
   check(fd >= 0 && write_words(fd, words, sizeof words / sizeof words[0]), "write the words");
@@ -408,7 +419,8 @@ int pad(const char* dir) {
   check(j != nullptr, "joystick 0 opens");
   if (j == nullptr) return failures;
   check_eq(SDL_JoystickNumButtons(j), 19, "buttons");
-  check_eq(SDL_JoystickNumAxes(j) + SDL_JoystickNumHats(j) + SDL_JoystickNumBalls(j), 0, "axes, hats, balls");
+  check_eq(SDL_JoystickNumAxes(j) + SDL_JoystickNumHats(j) + SDL_JoystickNumBalls(j), 0,
+           "axes, hats, balls");
   ButtonEvent got[32];
   const int n = drain(got, 32);
   check_eq(n, want_n, "events from the file");
@@ -447,8 +459,9 @@ int pad(const char* dir) {
     uint32_t word;
     int tv_x, tv_y;
     bool quit;
-  } steps[] = {{0x000, 7, 17, false}, {0x001, 7, 16, false}, {0x000, 7, 16, false}, {0x004, 6, 16, false},
-               {0x010, 6, 17, false}, {0x040, 7, 17, false}, {0x240, 7, 17, true}};
+  } steps[] = {{0x000, 7, 17, false}, {0x001, 7, 16, false}, {0x000, 7, 16, false},
+               {0x004, 6, 16, false}, {0x010, 6, 17, false}, {0x040, 7, 17, false},
+               {0x240, 7, 17, true}};
   for (const auto& step : steps) {
     check(write_words(w, &step.word, 1), "word into the FIFO");
     s.quit_requested = false;
@@ -518,7 +531,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "tv-fallback") == 0) return tv_fallback();
   if (argc == 4 && std::strcmp(argv[1], "tv-root") == 0) return tv_root(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(argv[1], "tv-probe") == 0) return tv_probe(argv[2]);
-  if (argc == 2 && std::strcmp(argv[1], "hand-over-built-in") == 0) return hand_over(HAND_OVER_TARGETS);
+  if (argc == 2 && std::strcmp(argv[1], "hand-over-built-in") == 0)
+    return hand_over(HAND_OVER_TARGETS);
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "work") == 0) {
     return work(argv[2], std::atoi(argv[3]), argc == 4 || std::strcmp(argv[4], "silent") != 0);
   }

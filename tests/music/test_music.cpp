@@ -94,9 +94,7 @@ class SilentLibrary : public ::testing::Test {
     use_driver("nosound");
     state.assets = &EMBEDDED_ASSETS;
   }
-  void TearDown() override {
-    shut_down_music(state);
-  }
+  void TearDown() override { shut_down_music(state); }
   IntroState state{};
 };
 
@@ -109,7 +107,8 @@ struct Wav {
 Wav read_wav(const std::string& path) {
   const std::string bytes = read_file(path);
   Wav wav;
-  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return wav;
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
+    return wav;
   auto u16 = [&](size_t at) { return int(uint8_t(bytes[at])) | int(uint8_t(bytes[at + 1])) << 8; };
   wav.channels = u16(22);
   wav.rate = u16(24) | u16(26) << 16;
@@ -121,7 +120,8 @@ Wav read_wav(const std::string& path) {
 
 double rms_dbfs(const std::vector<int16_t>& samples, size_t from, size_t count) {
   double sum = 0;
-  for (size_t i = from; i < from + count && i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+  for (size_t i = from; i < from + count && i < samples.size(); ++i)
+    sum += double(samples[i]) * samples[i];
   return 10 * std::log10(sum / count / (32768.0 * 32768.0) + 1e-20);
 }
 
@@ -132,7 +132,7 @@ struct Rendered {
   Wav wav;
   double jump_from = -1;  // song time of the first jump back, within one update
   double jump_to_update = -1;
-  int jump_target = -1;   // order position it went to
+  int jump_target = -1;  // order position it went to
   bool still_playing = false;
   double song_seconds = 0;
 };
@@ -234,7 +234,8 @@ TEST(MusicRender, OutlastsAPassOfTheMessageThenJumpsBackAndNeverFallsSilent) {
   const Rendered r = render(EMBEDDED_ASSETS, PASS_SECONDS + 40);
   EXPECT_TRUE(r.still_playing) << "the song must not end while the message scrolls";
   ASSERT_GE(r.jump_target, 0) << "no jump back: the intro would fall silent after one pass";
-  EXPECT_GT(r.jump_target, 0) << "the jump goes back into the song's body, not to its quiet opening";
+  EXPECT_GT(r.jump_target, 0)
+      << "the jump goes back into the song's body, not to its quiet opening";
   EXPECT_GE(r.jump_to_update, PASS_SECONDS) << "jumps back before one pass of the message is over";
   ASSERT_GT(r.wav.seconds(), PASS_SECONDS + 30);
   // Every 3 seconds, across the jump too, hold music, and none of it clips.
@@ -255,11 +256,13 @@ TEST(MusicRender, ASongWithoutAJumpBackPlaysOnceAndStopsBeingFed) {
   const Rendered played = render(assets, 60);
   EXPECT_FALSE(played.still_playing);
   EXPECT_EQ(played.jump_target, -1);
-  EXPECT_NEAR(played.wav.seconds(), played.song_seconds, 1.0) << "the player ends where the song does";
+  EXPECT_NEAR(played.wav.seconds(), played.song_seconds, 1.0)
+      << "the player ends where the song does";
   EXPECT_GT(played.song_seconds, 5.0);
   EXPECT_LT(played.song_seconds, 10.0) << "one pattern of the song";
   const Rendered fed_on = render(assets, 60, 50);
-  EXPECT_EQ(fed_on.wav.samples.size(), played.wav.samples.size()) << "no mixing once the song is over";
+  EXPECT_EQ(fed_on.wav.samples.size(), played.wav.samples.size())
+      << "no mixing once the song is over";
 }
 
 TEST(MusicRender, AnIndependentPlayerTimesTheSongToTheSameJumpBack) {

@@ -1,7 +1,7 @@
 // The figures gen_music judges the module by: cut-off notes, clicks, levels,
 // the share of a frequency band, folded energy, balance, and the in-memory
-// render with its jump back and its rows. Checked on signals of known make, so that a check that passes the
-// module is known to be able to fail.
+// render with its jump back and its rows. Checked on signals of known make, so that a check that
+// passes the module is known to be able to fail.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +21,8 @@ Render tones(double seconds, const std::vector<std::pair<double, double>>& hz_an
   const size_t n = static_cast<size_t>(seconds * kMixRate);
   for (size_t i = 0; i < n; ++i) {
     double x = 0;
-    for (const auto& t : hz_and_amplitude) x += t.second * std::sin(2 * kPi * t.first * i / kMixRate);
+    for (const auto& t : hz_and_amplitude)
+      x += t.second * std::sin(2 * kPi * t.first * i / kMixRate);
     const int16_t v = static_cast<int16_t>(std::lround(x * 32767));
     r.frames.push_back(v);
     r.frames.push_back(v);
@@ -53,12 +54,12 @@ TEST(CutOffs, ANoteStoppedDeadIsFoundAndAFadedOrQuietOneIsNot) {
     double hz, amplitude, fade;
     size_t expected;
   };
-  for (const Case& c : {Case{"220 Hz stopped dead", 220, 0.1, 0, 1},
-                        Case{"330 Hz stopped dead", 330, 0.1, 0, 1},
-                        Case{"45 Hz stopped dead", 45, 0.1, 0, 1},
-                        Case{"220 Hz faded over 30 ms", 220, 0.1, 0.03, 0},
-                        Case{"45 Hz faded over 60 ms", 45, 0.1, 0.06, 0},
-                        Case{"220 Hz stopped dead, 50 dB down", 220, 0.003, 0, 0}}) {
+  for (const Case& c :
+       {Case{"220 Hz stopped dead", 220, 0.1, 0, 1}, Case{"330 Hz stopped dead", 330, 0.1, 0, 1},
+        Case{"45 Hz stopped dead", 45, 0.1, 0, 1},
+        Case{"220 Hz faded over 30 ms", 220, 0.1, 0.03, 0},
+        Case{"45 Hz faded over 60 ms", 45, 0.1, 0.06, 0},
+        Case{"220 Hz stopped dead, 50 dB down", 220, 0.003, 0, 0}}) {
     SCOPED_TRACE(c.what);
     Render r = tones(2, {{c.hz, c.amplitude}});
     stop_at(r, 1.0, c.fade);
@@ -68,7 +69,8 @@ TEST(CutOffs, ANoteStoppedDeadIsFoundAndAFadedOrQuietOneIsNot) {
       EXPECT_NEAR(found[0], 1.0, 0.005);
     }
   }
-  EXPECT_TRUE(cut_offs(tones(2, {{41, 0.5}}), 300).empty()) << "the low zero crossings of a kick's tone are no cut";
+  EXPECT_TRUE(cut_offs(tones(2, {{41, 0.5}}), 300).empty())
+      << "the low zero crossings of a kick's tone are no cut";
 }
 
 TEST(Clicks, AStepOrADeadStopIsFoundAndASmoothOrQuietSignalIsNot) {
@@ -110,7 +112,8 @@ TEST(Clicks, AStepOrADeadStopIsFoundAndASmoothOrQuietSignalIsNot) {
 
   // A step into a signal counts once, and only inside the range asked for.
   Render step = tones(2, {});
-  for (size_t i = kMixRate; i < step.count(); ++i) step.frames[2 * i + 1] = 3000;  // right side only
+  for (size_t i = kMixRate; i < step.count(); ++i)
+    step.frames[2 * i + 1] = 3000;  // right side only
   ASSERT_EQ(clicks(step, 0, 2).size(), 1u);
   EXPECT_NEAR(clicks(step, 0, 2)[0], 1.0, 0.001);
   EXPECT_TRUE(clicks(step, 1.1, 2).empty());
@@ -124,18 +127,20 @@ TEST(Steps, AVoiceStoppedOrTurnedDownAtOnceIsFoundAndAttacksFadesAndBrightSounds
     double amplitude, at, fade, to;  // stopped at `at` (fade 0: at once) down to `to` of itself
     size_t expected;
   };
-  for (const Case& c : {Case{"1 kHz at -10 dBFS stopped dead at its crest", 0.3, 1.00025, 0, 0, 1},
-                        Case{"1 kHz at -10 dBFS halved at its crest", 0.3, 1.00025, 0, 0.5, 1},
-                        Case{"1 kHz at -10 dBFS faded over a tick (20 ms)", 0.3, 1.00025, 0.02, 0, 0},
-                        Case{"1 kHz at -34 dBFS stopped dead at its crest", 0.02, 1.00025, 0, 0, 0},
-                        // its slope stops dead: 2800 a sample at -10 dBFS, 930 at -20
-                        Case{"1 kHz at -10 dBFS stopped where it crosses zero", 0.3, 1.0, 0, 0, 1},
-                        Case{"1 kHz at -20 dBFS stopped where it crosses zero", 0.1, 1.0, 0, 0, 0}}) {
+  for (const Case& c :
+       {Case{"1 kHz at -10 dBFS stopped dead at its crest", 0.3, 1.00025, 0, 0, 1},
+        Case{"1 kHz at -10 dBFS halved at its crest", 0.3, 1.00025, 0, 0.5, 1},
+        Case{"1 kHz at -10 dBFS faded over a tick (20 ms)", 0.3, 1.00025, 0.02, 0, 0},
+        Case{"1 kHz at -34 dBFS stopped dead at its crest", 0.02, 1.00025, 0, 0, 0},
+        // its slope stops dead: 2800 a sample at -10 dBFS, 930 at -20
+        Case{"1 kHz at -10 dBFS stopped where it crosses zero", 0.3, 1.0, 0, 0, 1},
+        Case{"1 kHz at -20 dBFS stopped where it crosses zero", 0.1, 1.0, 0, 0, 0}}) {
     SCOPED_TRACE(c.what);
     Render r = tones(2, {{1000, c.amplitude}});
     for (size_t i = 0; i < r.count(); ++i) {
       const double t = static_cast<double>(i) / kMixRate - c.at;
-      const double g = t < 0 ? 1.0 : (c.fade > 0 && t < c.fade ? 1.0 - (1.0 - c.to) * t / c.fade : c.to);
+      const double g =
+          t < 0 ? 1.0 : (c.fade > 0 && t < c.fade ? 1.0 - (1.0 - c.to) * t / c.fade : c.to);
       for (int side = 0; side < 2; ++side)
         r.frames[2 * i + side] = static_cast<int16_t>(std::lround(r.frames[2 * i + side] * g));
     }
@@ -147,7 +152,8 @@ TEST(Steps, AVoiceStoppedOrTurnedDownAtOnceIsFoundAndAttacksFadesAndBrightSounds
   }
   // A note struck out of silence starts with a jump: an attack, no step.
   Render attack = tones(2, {{1000, 0.3}});
-  for (size_t i = 0; i < attack.count() && i < kMixRate + 5; ++i) attack.frames[2 * i] = attack.frames[2 * i + 1] = 0;
+  for (size_t i = 0; i < attack.count() && i < kMixRate + 5; ++i)
+    attack.frames[2 * i] = attack.frames[2 * i + 1] = 0;
   EXPECT_TRUE(steps(attack, 0, 2).empty());
   // Loud and bright, steadily: its sample-to-sample changes are its own.
   EXPECT_TRUE(steps(tones(2, {{5000, 0.5}, {60, 0.4}}), 0, 2).empty());
@@ -257,10 +263,13 @@ TEST(RenderModule, RowsAreTimedInPlayingOrder) {
   const double row_seconds = 6 * 2.5 / 128;
   for (size_t i = 1; i < r.rows.size(); ++i) {
     SCOPED_TRACE(i);
-    const bool next_row = r.rows[i].pos == r.rows[i - 1].pos && r.rows[i].row == r.rows[i - 1].row + 1;
-    const bool next_pattern = r.rows[i].pos == r.rows[i - 1].pos + 1 && r.rows[i].row == 0 && r.rows[i - 1].row == 63;
+    const bool next_row =
+        r.rows[i].pos == r.rows[i - 1].pos && r.rows[i].row == r.rows[i - 1].row + 1;
+    const bool next_pattern =
+        r.rows[i].pos == r.rows[i - 1].pos + 1 && r.rows[i].row == 0 && r.rows[i - 1].row == 63;
     EXPECT_TRUE(next_row || next_pattern);
-    EXPECT_NEAR(static_cast<double>(r.rows[i].frame - r.rows[i - 1].frame) / kMixRate, row_seconds, 0.004);
+    EXPECT_NEAR(static_cast<double>(r.rows[i].frame - r.rows[i - 1].frame) / kMixRate, row_seconds,
+                0.004);
   }
   EXPECT_NEAR(static_cast<double>(r.rows.back().frame) / kMixRate, 20 - row_seconds, row_seconds);
 }

@@ -13,8 +13,8 @@ ProcessResult run_intro_program(const IntroRunSpec& run, const std::string& stan
   launch.argv = {run.binary};
   launch.cwd = folder.path();
   launch.env = {{"SDL_AUDIODRIVER", "dummy"},
-              {"LD_PRELOAD", pad_injector},
-              {"INTRO_TEST_PRESSES", run.presses}};
+                {"LD_PRELOAD", pad_injector},
+                {"INTRO_TEST_PRESSES", run.presses}};
   if (!run.video_driver.empty()) launch.env.emplace_back("SDL_VIDEODRIVER", run.video_driver);
   launch.env.insert(launch.env.end(), run.env.begin(), run.env.end());
   launch.unset_env = run.unset_env;

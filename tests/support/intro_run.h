@@ -11,7 +11,7 @@
 
 struct IntroRunSpec {
   std::string binary;
-  std::string presses;  // INTRO_TEST_PRESSES for the injector
+  std::string presses;                 // INTRO_TEST_PRESSES for the injector
   std::string video_driver = "dummy";  // empty: SDL_VIDEODRIVER left unset
   bool with_game = true;
   std::vector<std::pair<std::string, std::string>> env;  // more settings

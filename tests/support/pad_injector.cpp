@@ -28,7 +28,8 @@ long pause_at = -1;
 
 void read_presses() {
   press_count = 0;
-  if (const char* pause = std::getenv("INTRO_TEST_PAUSE_AT")) pause_at = std::strtol(pause, nullptr, 10);
+  if (const char* pause = std::getenv("INTRO_TEST_PAUSE_AT"))
+    pause_at = std::strtol(pause, nullptr, 10);
   const char* text = std::getenv("INTRO_TEST_PRESSES");
   while (text != nullptr && *text != '\0' && press_count < 64) {
     char* end = nullptr;

@@ -8,8 +8,8 @@
 #include <vector>
 
 struct ProcessResult {
-  bool exited = false;    // ended by itself (not killed)
-  int exit_status = -1;   // when exited
+  bool exited = false;   // ended by itself (not killed)
+  int exit_status = -1;  // when exited
   bool timed_out = false;
   int signal = 0;           // the signal that ended it, when one did
   long peak_memory_kb = 0;  // its largest resident size

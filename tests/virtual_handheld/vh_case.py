@@ -6,8 +6,10 @@ framebuffer and its sound device show.
 
   vh_case.py CASE --virtual DIR --frame-match PROGRAM --capture PROGRAM
 
-CASE is frames, sound, hand_over, menu, neither, held or no_vt. Everything
-goes into a private folder, removed afterwards."""
+CASE is frames, sound, hand_over, menu, neither, held, no_vt, or one of
+the TV states on the handheld's 320 x 240 framebuffer: tv_off, tv_on288,
+tv_on240, tv_other. Everything goes into a private folder, removed
+afterwards."""
 import argparse
 import array
 import math
@@ -26,6 +28,14 @@ FORBIDDEN = ("/dev/fb", "/dev/dsp", "/dev/mixer", "/dev/GPIO", "/dev/mem", "/dev
 # The boot and the intro's start-up under emulation on a busy 2-core machine.
 START_TIMEOUT = 120
 END_TIMEOUT = 60
+# The guest's TV state for each TV case, and the two registers its /dev/mem
+# stand-in must hold (control, display lines minus one) as the guest reads
+# them back.
+TV_CASES = {"tv_off": ("Off", "0000", "00ef"), "tv_on288": ("On288", "0100", "011f"),
+            "tv_on240": ("On240", "0100", "00ef"), "tv_other": ("OnOther", "0100", "01df")}
+# What the guest prints when Select reaches the pad (before the intro can
+# see it), once the intro has handed over, and once it has ended.
+HANDED_OVER = ("vh: select pressed", "stand-in:", "vh: exit status")
 
 
 class Guest:
@@ -37,11 +47,15 @@ class Guest:
         self.sock_dir = tempfile.mkdtemp(prefix="vh-")
         self.sock = os.path.join(self.sock_dir, "monitor")
         guest_case = {"frames": "run", "sound": "run", "hand_over": "run", "menu": "nogame",
-                      "neither": "neither", "held": "held", "no_vt": "novt"}[case]
+                      "neither": "neither", "held": "held", "no_vt": "novt"}.get(case, "run")
+        append = ("console=ttyAMA0 rdinit=/init quiet vt.global_cursor_default=0 logo.nologo fbcon=font:VGA8x8 "
+                  "vh.case=" + guest_case)
+        if case in TV_CASES:
+            append += " vh.tv=" + TV_CASES[case][0]
         cmd = ["qemu-system-arm", "-M", "versatilepb", "-m", "128", "-no-reboot",
-               "-kernel", os.path.join(virtual, "zImage"), "-dtb", os.path.join(virtual, "versatile-pb.dtb"),
+               "-kernel", os.path.join(virtual, "zImage"), "-dtb", os.path.join(virtual, "handheld-screen.dtb"),
                "-initrd", os.path.join(virtual, "initramfs.cpio.gz"),
-               "-append", "console=ttyAMA0 rdinit=/init quiet vt.global_cursor_default=0 logo.nologo vh.case=" + guest_case,
+               "-append", append,
                "-serial", "file:" + self.log, "-display", "none",
                "-monitor", "unix:%s,server=on,wait=off" % self.sock,
                "-audiodev", "wav,id=snd0,path=" + self.wav]
@@ -57,12 +71,15 @@ class Guest:
         except FileNotFoundError:
             return ""
 
-    def wait_for(self, text, timeout):
+    def wait_for(self, text, timeout, or_else=None):
+        """Whether the console shows text within timeout; or_else is a text
+        that ends the wait without it."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if text in self.console():
+            console = self.console()
+            if text in console:
                 return True
-            if self.qemu.poll() is not None:
+            if self.qemu.poll() is not None or (or_else is not None and or_else in console):
                 return text in self.console()
             time.sleep(0.05)
         return False
@@ -101,6 +118,15 @@ class Guest:
     def select(self):
         # Escape held for 100 ms: a press and a release of button 9.
         self.command("sendkey esc 100")
+
+    def press(self, key):
+        # An arrow held for 100 ms: a press and a release of a direction.
+        self.command("sendkey %s 100" % key)
+        time.sleep(0.15)
+
+    def handed_over(self):
+        text = self.console()
+        return any(marker in text for marker in HANDED_OVER)
 
     def stop(self):
         if self.qemu.poll() is None:
@@ -145,21 +171,66 @@ def check_started(text, program, folder, problems):
         problems.append("%s did not finish its report" % program)
 
 
-def frames_on_screen(guest, args, count, problems):
+def take_dumps(guest, count, first=0):
+    """Screendumps 0.4 s apart; none once the guest says the intro has
+    handed over, since the screen is then no longer the intro's."""
     dumps = []
-    for i in range(count):
+    for i in range(first, first + count):
         time.sleep(0.4)
+        if guest.handed_over():
+            break
         path = os.path.join(guest.work, "dump-%d.ppm" % i)
         if guest.screendump(path):
             dumps.append(path)
+    return dumps
+
+
+def match_frames(guest, args, dumps, count, problems, tv=None):
+    """The dumps against the desktop build's frames, for a TV state as the
+    handheld's 320 x 240 framebuffer gives it."""
     elapsed = time.monotonic() - guest.started
     # No more frames can have been shown than 60 a second since QEMU started.
     last = int(60 * elapsed) + 60
-    run = subprocess.run([args.frame_match, str(last)] + dumps, capture_output=True, text=True,
-                         env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
+    run = subprocess.run([args.frame_match] + (["--tv", tv] if tv else []) + [str(last)] + dumps,
+                         capture_output=True, text=True, env=dict(os.environ, SDL_VIDEODRIVER="dummy"))
     print(run.stdout + run.stderr, end="")
-    if run.returncode != 0 or len(dumps) != count:
+    if len(dumps) != count:
+        problems.append("%d of %d screendumps taken before the hand-over" % (len(dumps), count))
+    elif run.returncode != 0:
         problems.append("the framebuffer did not show the desktop build's frames")
+
+
+def frames_on_screen(guest, args, count, problems):
+    match_frames(guest, args, take_dumps(guest, count), count, problems)
+
+
+def tv_state(guest, args, problems):
+    """A TV state on the handheld's framebuffer: the program's own probe maps
+    the guest's /dev/mem stand-in, the framebuffer (which has no TV mode)
+    shows the handheld screen's layout, exactly the desktop build's frames
+    for that fallback, and the pad leaves the picture where it is."""
+    state, control, lines = TV_CASES[args.case]
+    text = guest.console()
+    if "vh: tv %s registers  %s  %s\n" % (state, control, lines) not in text:
+        problems.append("the guest's /dev/mem stand-in does not hold the registers of %s" % state)
+    if not guest.wait_for("vh: mapped ", START_TIMEOUT, or_else="vh: no mapping"):
+        problems.append("the program did not map the display controller's window")
+    shown = guest.console().splitlines()
+    mapped = [line for line in shown if line.startswith("vh: mapped ")]
+    if not mapped or " c0000000 " not in mapped[0] or not mapped[0].endswith("/dev/mem"):
+        problems.append("no mapping of /dev/mem at 0xC0000000: %s" % mapped)
+    # Held by the program while it runs; the game must not inherit it.
+    if not any(line.startswith("vh: descriptor ") and line.endswith(" /dev/mem") for line in shown):
+        problems.append("the program holds no descriptor of /dev/mem")
+    dumps = take_dumps(guest, 2)
+    # Every direction, and down and right past the ends a TV picture would
+    # have at (7, 17): on the handheld's screen none of them moves anything.
+    for key in ["down"] * 3 + ["right"] * 3 + ["up", "left"]:
+        guest.press(key)
+    dumps += take_dumps(guest, 2, first=2)
+    match_frames(guest, args, dumps, 4, problems, tv=state)
+    if guest.handed_over():
+        problems.append("the intro ended before Select")
 
 
 def levels(path, skip_seconds, seconds):
@@ -237,9 +308,11 @@ def main():
             # Past the first frames, whose band holds only the message's opening blanks.
             time.sleep(2.0)
             if args.case in ("frames", "no_vt"):
-                frames_on_screen(guest, args, 4 if args.case == "frames" else 2, problems)
-                if "stand-in:" in guest.console():
+                frames_on_screen(guest, args, 4 if args.case == "frames" else 3, problems)
+                if guest.handed_over():
                     problems.append("the intro ended before Select")
+            if args.case in TV_CASES:
+                tv_state(guest, args, problems)
             if args.case == "sound":
                 time.sleep(5.0)  # five seconds of music and more
             guest.select()
@@ -248,7 +321,7 @@ def main():
             text = guest.console()
             if "vh: exit status 0\n" not in text:
                 problems.append("the program did not end with status 0")
-            if args.case in ("hand_over", "frames", "no_vt", "sound"):
+            if args.case in ("hand_over", "frames", "no_vt", "sound") or args.case in TV_CASES:
                 check_progress_then(text, "stand-in: argc", problems)
                 check_started(text, "quorvan.gam", "/mnt/sd/quorvan", problems)
             elif args.case == "menu":

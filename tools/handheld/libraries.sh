@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # its variables are set by tools/build-handheld.sh
 # Every library of the program, from its pinned Debian source: kernel
 # headers, the C library, the compiler runtime, maths, C++, libmikmod, SDL.
 # Sourced by tools/build-handheld.sh, after the toolchain.
@@ -59,11 +60,10 @@ if needs builtins "${LLVM[@]}" 2; then
     "$top/compiler-rt/lib/builtins" "$top/compiler-rt/LICENSE.TXT"
   b="$d/compiler-rt/lib/builtins"
   skip=" atomic.c atomic_flag_clear.c atomic_flag_clear_explicit.c atomic_flag_test_and_set.c atomic_flag_test_and_set_explicit.c atomic_signal_fence.c atomic_thread_fence.c emutls.c enable_execute_stack.c gcc_personality_v0.c clear_cache.c cpu_model.c os_version_check.c trampoline_setup.c eprintf.c apple_versioning.c "
-  objs=()
+  # shellcheck disable=SC2016 # expanded by the inner sh
   for f in "$b"/*.c; do
     n=$(basename "$f")
     [[ $skip == *" $n "* ]] && continue
-    objs+=("$d/obj/${n%.c}.o")
     echo "$f"
   done | xargs -P"$jobs" -I{} sh -c '"$0" -O2 -c "$1" -o "$2/obj/$(basename "${1%.c}").o"' "$tc/gp2x-cc" {} "$d" \
     >"$out/builtins.log" 2>&1 || { tail -30 "$out/builtins.log" >&2; exit 1; }
@@ -85,6 +85,7 @@ if needs muslm "${MUSL[@]}" 2; then
   sed -f "$src/tools/mkalltypes.sed" "$src/arch/arm/bits/alltypes.h.in" "$src/include/alltypes.h.in" \
     >"$d/include/bits/alltypes.h"
   cp "$src/arch/arm/bits/syscall.h.in" "$d/include/bits/syscall.h"
+  # shellcheck disable=SC2016 # expanded by the inner sh
   for f in "$src"/src/math/*.c "$src"/src/fenv/*.c; do echo "$f"; done |
     xargs -P"$jobs" -I{} sh -c '"$0" -std=c99 -D_XOPEN_SOURCE=700 -nostdinc -ffreestanding -O2 \
       -I"$2/arch/arm" -I"$2/arch/generic" -I"$3/include" -I"$2/src/include" -I"$2/src/internal" -I"$2/include" \

@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # its variables are set by tools/build-handheld.sh
 # The intro itself, through CMake with the handheld toolchain file, stripped
 # into quorvan.gpe. Sourced by tools/build-handheld.sh, after the libraries.
 

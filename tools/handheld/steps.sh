@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # its variables are set by tools/build-handheld.sh
 # Stamps, so that a rebuild fetches and rebuilds nothing, and the fetch of a
 # pinned Debian source. Sourced by tools/build-handheld.sh.
 

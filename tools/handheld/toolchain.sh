@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # its variables are set by tools/build-handheld.sh
 # The compiler wrappers for old-ABI ARMv4T code. Sourced by
 # tools/build-handheld.sh; sets tc_key, which goes into every stamp.
 
@@ -47,4 +48,5 @@ EOF
   chmod +x "$tc/as" "$tc/gp2x-clang" "$tc/gp2x-cc" "$tc/gp2x-c++"
 }
 write_wrappers
+# shellcheck disable=SC2034 # read by steps.sh
 tc_key=$(cat "$tc"/* | sha256sum | cut -d' ' -f1)

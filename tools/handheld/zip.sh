@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2154 # its variables are set by tools/build-handheld.sh
 # What goes on the SD card: quorvan-gp2x.zip. Sourced by tools/build-handheld.sh,
 # after the program.
 

@@ -90,7 +90,7 @@ fetch_packages() {
 }
 
 setup_sysroot() {
-  [ -d "$state/lists" ] && ls "$state/lists" | grep -q _Packages || armel_update
+  compgen -G "$state/lists/*_Packages*" >/dev/null || armel_update
   local files
   # A version the lists still name may have left the archive: refresh once.
   if ! files=$(fetch_packages); then

@@ -7,6 +7,7 @@
 #include <vector>
 
 struct FontStripOptions {
+<<<<<<< HEAD
     // Extra sideways emboldening, 1/64 pixel (0..128); glyphs that do not
     // fit their cell or close their counters lose some of it.
     int weight64 = 64;
@@ -44,11 +45,40 @@ struct FontStripResult {
     // cells as well, told apart from the missing ones.
     std::vector<int> undrawable;
     long renders = 0;  // tries the fitting took (renderings and thresholds)
+=======
+  // Extra sideways emboldening, 1/64 pixel (0..128); glyphs that do not
+  // fit their cell or close their counters lose some of it.
+  int weight64 = 64;
+  // The intro's own hand-drawn bodies, made beside DejaVu Sans Bold, for
+  // the glyphs whose counters or strokes that face cannot keep open in 20
+  // pixels (@, A, B, 8, E, M, W), an I with serifs, and the heavy
+  // punctuation marks (. , : ; ! ?), centred in their cells.
+  bool hand_drawn = false;
+  // Letters and digits get a second row of outline inside every top and
+  // bottom edge. The scroller shifts each 2-pixel strip of a glyph on its
+  // own, by up to 2 pixels against its neighbour on the wave's steep
+  // parts; a one-pixel edge then breaks into loose dashes, a doubled one
+  // still touches corner to corner.
+  bool heavy_joins = true;
+  // Body pixels that the picture beside them would touch when the strip
+  // next to theirs stands off by a step of the wave (a one-pixel gap in
+  // the outline) become outline, in every glyph.
+  bool close_strip_gaps = true;
+};
+
+struct FontStripResult {
+  std::vector<uint8_t> bmp;  // the whole BMP file
+  std::vector<int> missing;  // codes the face has no glyph for: blank cells
+  // Codes whose counters or separate pieces could not all be kept open
+  // in 20 pixels; they are drawn all the same, as the face allows.
+  std::vector<int> reshaped;
+>>>>>>> main
 };
 
 
 // False with `err` set when the face cannot be opened or sized, or a glyph
 // cannot be drawn into its cell.
+<<<<<<< HEAD
 bool render_font_strip(const std::string& font_path,
                        const FontStripOptions& opt, FontStripResult& result,
                        std::string& err);
@@ -57,6 +87,10 @@ bool render_font_strip_data(const std::vector<uint8_t>& font_bytes,
                             const std::string& name,
                             const FontStripOptions& opt,
                             FontStripResult& result, std::string& err);
+=======
+bool render_font_strip(const std::string& font_path, const FontStripOptions& opt,
+                       FontStripResult& result, std::string& err);
+>>>>>>> main
 
 // Body pixels of a strip BMP as render_font_strip writes it that the
 // picture would touch directly, beside them, when the scroller sets the

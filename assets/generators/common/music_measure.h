@@ -11,17 +11,17 @@
 const int kMixRate = 22100;  // the intro's mixing rate
 
 struct Render {
-    std::vector<int16_t> frames;      // interleaved left, right
-    double loop_at = -1;              // seconds at which the song first jumps back, -1 if never
-    int loop_to = -1;                 // order position it jumps back to
-    std::vector<double> order_start;  // seconds at which each order position is first reached
-    bool ended = false;               // the player stopped by itself
-    struct Row {
-        int pos, row;   // order position and row
-        size_t frame;   // first frame the row sounds in
-    };
-    std::vector<Row> rows;            // every row as played, in playing order
-    size_t count() const { return frames.size() / 2; }
+  std::vector<int16_t> frames;      // interleaved left, right
+  double loop_at = -1;              // seconds at which the song first jumps back, -1 if never
+  int loop_to = -1;                 // order position it jumps back to
+  std::vector<double> order_start;  // seconds at which each order position is first reached
+  bool ended = false;               // the player stopped by itself
+  struct Row {
+    int pos, row;  // order position and row
+    size_t frame;  // first frame the row sounds in
+  };
+  std::vector<Row> rows;  // every row as played, in playing order
+  size_t count() const { return frames.size() / 2; }
 };
 
 // Plays `module` for at most `seconds`, and no longer than `after_loop`
@@ -54,9 +54,10 @@ std::vector<double> cut_offs(const Render& r, int floor);
 
 // Clicks: frames where the second difference of a side, |x[n+1] - 2 x[n] +
 // x[n-1]|, is at least `ratio` times its RMS over the +-10 ms around (the
-// click's own +-5 frames left out) and at least `floor`. A sample that stops dead, or starts with a jump, makes one. Times
-// in seconds, over [from_s, to_s); several within 20 ms count once.
-std::vector<double> clicks(const Render& r, double from_s, double to_s, double ratio = 10, int floor = 400);
+// click's own +-5 frames left out) and at least `floor`. A sample that stops dead, or starts with a
+// jump, makes one. Times in seconds, over [from_s, to_s); several within 20 ms count once.
+std::vector<double> clicks(const Render& r, double from_s, double to_s, double ratio = 10,
+                           int floor = 400);
 
 // Energy of the mono signal in [lo_hz, hi_hz), in dB, over [from_s, to_s).
 double band_db(const Render& r, double from_s, double to_s, double lo_hz, double hi_hz);
@@ -77,4 +78,5 @@ double folded_db(const std::vector<double>& wave, double rate);
 // a voice stopped dead by the next note on its channel does it once. A jump
 // out of silence (the 20 ms before it below -50 dBFS) is an attack, not a
 // step. Times in seconds, over [from_s, to_s); both sides' within 5 ms count once.
-std::vector<double> steps(const Render& r, double from_s, double to_s, double ratio = 1.5, int floor = 1036);
+std::vector<double> steps(const Render& r, double from_s, double to_s, double ratio = 1.5,
+                          int floor = 1036);

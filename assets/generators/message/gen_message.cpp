@@ -96,24 +96,27 @@ int main(int argc, char** argv) {
   std::string message(LEAD_SPACES, ' ');
   for (const char* passage : PASSAGES) message += passage;
   if (message.size() > MESSAGE_LENGTH) {
-    std::fprintf(stderr, "message is %zu characters, longer than %zu\n", message.size(), MESSAGE_LENGTH);
+    std::fprintf(stderr, "message is %zu characters, longer than %zu\n", message.size(),
+                 MESSAGE_LENGTH);
     return 1;
   }
   std::size_t start = 0;
   const std::size_t longest = longest_sentence(message, start);
   if (longest > MAX_SENTENCE) {
-    std::fprintf(stderr, "a sentence of %zu characters (more than %zu): %.*s\n", longest, MAX_SENTENCE,
-                 int(longest), message.c_str() + start);
+    std::fprintf(stderr, "a sentence of %zu characters (more than %zu): %.*s\n", longest,
+                 MAX_SENTENCE, int(longest), message.c_str() + start);
     return 1;
   }
   message.resize(MESSAGE_LENGTH, ' ');
   std::size_t blank_start = 0;
   const std::size_t blank = longest_blank(message, blank_start);
-  std::printf("gen_message: %zu characters of text; at most %.2f s without a letter on screen (%zu spaces "
-              "from %zu)\n",
-              message.find_last_not_of(' ') + 1 - LEAD_SPACES, bare_seconds(blank), blank, blank_start);
+  std::printf(
+      "gen_message: %zu characters of text; at most %.2f s without a letter on screen (%zu spaces "
+      "from %zu)\n",
+      message.find_last_not_of(' ') + 1 - LEAD_SPACES, bare_seconds(blank), blank, blank_start);
   if (bare_seconds(blank) > MAX_BARE_SECONDS) {
-    std::fprintf(stderr, "%zu spaces from character %zu leave the screen without a letter for up to %.2f s "
+    std::fprintf(stderr,
+                 "%zu spaces from character %zu leave the screen without a letter for up to %.2f s "
                  "(at most %.0f s): write more text\n",
                  blank, blank_start, bare_seconds(blank), MAX_BARE_SECONDS);
     return 1;

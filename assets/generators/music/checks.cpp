@@ -15,26 +15,24 @@ namespace {
 const double kPassSeconds = 823 * 20 / 60.0;
 
 struct Verdict {
-    bool ok = true;
-    void check(bool good, const char* what, const std::string& figure, const char* bound)
-    {
-        std::printf("  %-38s %-24s %s%s\n", what, figure.c_str(), good ? "ok, " : "FAILS: ", bound);
-        ok = ok && good;
-    }
+  bool ok = true;
+  void check(bool good, const char* what, const std::string& figure, const char* bound) {
+    std::printf("  %-38s %-24s %s%s\n", what, figure.c_str(), good ? "ok, " : "FAILS: ", bound);
+    ok = ok && good;
+  }
 };
 
-std::string fmt(const char* format, double v)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, v);
-    return buf;
+std::string fmt(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
 }
 
-std::string clock_time(double seconds)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%d:%05.2f", static_cast<int>(seconds) / 60, std::fmod(seconds, 60.0));
-    return buf;
+std::string clock_time(double seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%05.2f", static_cast<int>(seconds) / 60,
+                std::fmod(seconds, 60.0));
+  return buf;
 }
 
 // Share of a note's energy above the mixer's band, which it folds back.
@@ -47,327 +45,345 @@ const double kRowSeconds = 6 * 2.5 / 128;
 const double kSilentDb = -60;
 
 // Share of a render's energy at 7 kHz and above, in dB, over [from_s, to_s).
-double top_share_db(const Render& r, double from_s, double to_s)
-{
-    return 10 * std::log10(band_share(r, from_s, to_s, 7000, kMixRate / 2.0) + 1e-20);
+double top_share_db(const Render& r, double from_s, double to_s) {
+  return 10 * std::log10(band_share(r, from_s, to_s, 7000, kMixRate / 2.0) + 1e-20);
 }
 
 // The pitched voices, by channel, and how far above the interpolating
-// render each may go at 7 kHz and above (its share of its own energy). Where
-// the samples reach 6 dB the bound is 6; two of the pads and the bell's
-// counter-lines are held where their samples, at most 64000 bytes each, now
-// take them: the error of the mixer's nearest sample falls with the samples
-// a cycle holds, and the sample grows with them.
+// render each may go at 7 kHz and above (its share of its own energy). The
+// bell's lines on the pluck's channel (the lead an octave down, the
+// counter-lines) are held where their sample, at most 64000 bytes, now
+// takes them: the error of the mixer's nearest sample falls with the
+// samples a cycle holds, and the sample grows with them.
 struct VoiceBound {
-    int ch;
-    const char* name;
-    double db;
+  int ch;
+  const char* name;
+  double db;
 };
 const VoiceBound kVoiceBounds[] = {
-    {CH_BASS, "bass", 6},         {CH_LEAD, "lead and bell", 6},   {CH_ECHO, "echo", 6},
-    {CH_PAD1, "pad, left", 6},    {CH_PAD2, "pad, centre", 10.5},   {CH_PAD3, "pad, right", 8},
-    {CH_ARP, "pluck and bell", 15.5}, {CH_ARP2, "chip and echo", 6}, {CH_ARP_B, "pluck", 6},
+    {CH_BASS, "bass", 6},
+    {CH_LEAD, "lead and bell", 6},
+    {CH_ECHO, "echo", 6},
+    {CH_PAD1, "pad, left", 6},
+    {CH_PAD2, "pad, centre", 6},
+    {CH_PAD3, "pad, right", 6},
+    {CH_ARP, "pluck and bell", 15.5},
+    {CH_ARP2, "chip and echo", 6},
+    {CH_ARP_B, "pluck", 6},
 };
 // A 7.5-s pattern's 7-11 kHz share against the interpolating render.
 const double kPatternExcessBound = 4;
 
-std::string times_of(const std::vector<double>& times, size_t most)
-{
-    std::string out;
-    for (size_t i = 0; i < times.size() && i < most; ++i) out += " " + clock_time(times[i]);
-    if (times.size() > most) out += " ...";
-    return out;
+std::string times_of(const std::vector<double>& times, size_t most) {
+  std::string out;
+  for (size_t i = 0; i < times.size() && i < most; ++i) out += " " + clock_time(times[i]);
+  if (times.size() > most) out += " ...";
+  return out;
 }
 
 // First row of each channel on which the pattern plays it: a note, a volume
 // or an effect. Before it, whatever sounds there was left by an earlier
 // pattern; kRows when the pattern leaves the channel alone.
-int first_played_row(const Pattern& p, int ch)
-{
-    for (int r = 0; r < kRows; ++r) {
-        const Cell& c = p.cell[r][ch];
-        if (c.note != kNoNote || c.ins || c.vol >= 0 || c.cmd) return r;
-    }
-    return kRows;
+int first_played_row(const Pattern& p, int ch) {
+  for (int r = 0; r < kRows; ++r) {
+    const Cell& c = p.cell[r][ch];
+    if (c.note != kNoNote || c.ins || c.vol >= 0 || c.cmd) return r;
+  }
+  return kRows;
 }
 
 // Start times of the rows on which channel `ch`, rendered alone, sounds a
 // looping instrument that its pattern does not play: a note left over from
 // an earlier pattern, which would hold on for ever. One-shot instruments
 // ring out by themselves and may cross into the next pattern.
-std::vector<double> hanging_rows(const Render& solo, const Song& song, const std::vector<Sample>& samples, int ch)
-{
-    std::vector<double> found;
-    const size_t row_frames = static_cast<size_t>(kMixRate * kRowSeconds) + 64;
-    int sounding = 0;  // instrument last struck on the channel
-    for (size_t i = 0; i + 1 < solo.rows.size(); ++i) {
-        const Render::Row& row = solo.rows[i];
-        if (row.pos < 0 || row.pos >= static_cast<int>(song.order.size())) continue;
-        const Pattern& p = song.patterns[song.order[row.pos]];
-        if (row.row >= first_played_row(p, ch)) {
-            const Cell& c = p.cell[row.row][ch];
-            if (c.ins > 0) sounding = c.ins;
-            continue;
-        }
-        if (sounding <= 0 || !samples[sounding - 1].loop) continue;
-        // Rows are timed to the mixer's chunks: one is left out at each end.
-        // At the jump back the player names the new position during the
-        // last row of the old one: only a row's length at its end counts.
-        const size_t slop = 64;
-        size_t n = solo.rows[i + 1].frame - row.frame;
-        size_t at = row.frame + (n > row_frames ? n - row_frames : 0);
-        n = std::min(n, row_frames);
-        if (n <= 2 * slop) continue;
-        if (rms_db(solo, at + slop, n - 2 * slop) > kSilentDb)
-            found.push_back(static_cast<double>(row.frame) / kMixRate);
+std::vector<double> hanging_rows(const Render& solo, const Song& song,
+                                 const std::vector<Sample>& samples, int ch) {
+  std::vector<double> found;
+  const size_t row_frames = static_cast<size_t>(kMixRate * kRowSeconds) + 64;
+  int sounding = 0;  // instrument last struck on the channel
+  for (size_t i = 0; i + 1 < solo.rows.size(); ++i) {
+    const Render::Row& row = solo.rows[i];
+    if (row.pos < 0 || row.pos >= static_cast<int>(song.order.size())) continue;
+    const Pattern& p = song.patterns[song.order[row.pos]];
+    if (row.row >= first_played_row(p, ch)) {
+      const Cell& c = p.cell[row.row][ch];
+      if (c.ins > 0) sounding = c.ins;
+      continue;
     }
-    return found;
+    if (sounding <= 0 || !samples[sounding - 1].loop) continue;
+    // Rows are timed to the mixer's chunks: one is left out at each end.
+    // At the jump back the player names the new position during the
+    // last row of the old one: only a row's length at its end counts.
+    const size_t slop = 64;
+    size_t n = solo.rows[i + 1].frame - row.frame;
+    size_t at = row.frame + (n > row_frames ? n - row_frames : 0);
+    n = std::min(n, row_frames);
+    if (n <= 2 * slop) continue;
+    if (rms_db(solo, at + slop, n - 2 * slop) > kSilentDb)
+      found.push_back(static_cast<double>(row.frame) / kMixRate);
+  }
+  return found;
 }
 
 // The note on each row of the score that folds most of its instrument's
 // energy back into the mixer's band; `where` tells which.
 double worst_fold(const Song& song, const std::vector<Sample>& samples, std::string& where,
-                  std::vector<double>& per_ins)
-{
-    double worst = -200;
-    per_ins.assign(samples.size(), -200);
-    for (size_t pos = 0; pos < song.order.size(); ++pos) {
-        const Pattern& p = song.patterns[song.order[pos]];
-        for (int ch = 0; ch < kChannels; ++ch) {
-            int ins = 0;
-            for (int r = 0; r < kRows; ++r) {
-                const Cell& c = p.cell[r][ch];
-                if (c.ins) ins = c.ins;
-                if (ins <= 0 || c.note == kNoNote || c.note == kCut) continue;
-                const Sample& s = samples[ins - 1];
-                double rate = s.c2spd * std::pow(2.0, (c.note - 48) / 12.0);
-                double fold = folded_db(s.wave, rate);
-                per_ins[ins - 1] = std::max(per_ins[ins - 1], fold);
-                if (fold > worst) {
-                    worst = fold;
-                    where = s.name + " note " + std::to_string(c.note) + ", order " + std::to_string(pos);
-                }
-            }
+                  std::vector<double>& per_ins) {
+  double worst = -200;
+  per_ins.assign(samples.size(), -200);
+  for (size_t pos = 0; pos < song.order.size(); ++pos) {
+    const Pattern& p = song.patterns[song.order[pos]];
+    for (int ch = 0; ch < kChannels; ++ch) {
+      int ins = 0;
+      for (int r = 0; r < kRows; ++r) {
+        const Cell& c = p.cell[r][ch];
+        if (c.ins) ins = c.ins;
+        if (ins <= 0 || c.note == kNoNote || c.note == kCut) continue;
+        const Sample& s = samples[ins - 1];
+        double rate = s.c2spd * std::pow(2.0, (c.note - 48) / 12.0);
+        double fold = folded_db(s.wave, rate);
+        per_ins[ins - 1] = std::max(per_ins[ins - 1], fold);
+        if (fold > worst) {
+          worst = fold;
+          where = s.name + " note " + std::to_string(c.note) + ", order " + std::to_string(pos);
         }
+      }
     }
-    return worst;
+  }
+  return worst;
 }
 
 }  // namespace
 
-bool check_module(const std::vector<uint8_t>& file, const Song* song, const std::vector<Sample>* samples)
-{
-    std::string error;
-    Render mix;
-    // well past a pass, and on for half a minute after the jump back
-    if (!render_module(file, 2 * kPassSeconds, 30, -1, false, mix, error)) {
+bool check_module(const std::vector<uint8_t>& file, const Song* song,
+                  const std::vector<Sample>* samples) {
+  std::string error;
+  Render mix;
+  // well past a pass, and on for half a minute after the jump back
+  if (!render_module(file, 2 * kPassSeconds, 30, -1, false, mix, error)) {
+    std::fprintf(stderr, "gen_music: %s\n", error.c_str());
+    return false;
+  }
+  Verdict v;
+  const bool loops = mix.loop_at >= 0;
+  const double body_end = loops ? mix.loop_at : static_cast<double>(mix.count()) / kMixRate;
+  std::printf("  (a pass of the message lasts %s)\n", clock_time(kPassSeconds).c_str());
+  v.check(body_end >= kPassSeconds, loops ? "time to the jump back" : "length (no jump back)",
+          clock_time(body_end), "at least one pass of the message");
+  v.check(loops && !mix.ended && mix.loop_to > 0 && mix.order_start[mix.loop_to] > 0,
+          "jumps back into its body",
+          loops ? "to order " + std::to_string(mix.loop_to) + " at " +
+                      clock_time(mix.order_start[mix.loop_to])
+                : "never",
+          "past the opening");
+  if (song)
+    v.check(mix.loop_to == song->loop_to, "jumps to the first chorus",
+            "order " + std::to_string(mix.loop_to), "as composed");
+
+  int peak = 0;
+  for (int16_t x : mix.frames) peak = std::max(peak, std::abs(static_cast<int>(x)));
+  v.check(peak <= 31000, "peak", fmt("%.2f dBFS", 20 * std::log10(peak / 32768.0)),
+          "below -0.5 dBFS");
+
+  std::vector<double> all = level_curve(mix, 0, static_cast<double>(mix.count()) / kMixRate);
+  double quietest = all.empty() ? -200 : *std::min_element(all.begin(), all.end());
+  v.check(quietest >= -40, "quietest 3 s, across the jump", fmt("%.1f dBFS", quietest),
+          "above -40 dBFS");
+  std::vector<double> body = level_curve(mix, 30, body_end);
+  double p95 = percentile(body, 0.95), p10 = percentile(body, 0.10);
+  v.check(p95 - p10 >= 4, "3 s levels after 0:30, 95th - 10th",
+          fmt("%.1f", p95) + fmt(" - %.1f", p10) + fmt(" = %.1f dB", p95 - p10),
+          "at least 4 dB apart");
+  double low = band_share(mix, 30, body_end, 0, 200);
+  v.check(low <= 0.40, "energy below 200 Hz", fmt("%.1f %%", 100 * low), "at most 40 %");
+  // a handheld's speaker plays nothing down there: it only costs headroom
+  double deaf = band_share(mix, 30, body_end, 20, 60);
+  v.check(deaf <= 0.10, "energy at 20-60 Hz", fmt("%.1f %%", 100 * deaf), "at most 10 %");
+
+  // Clicks in the mix, through the first pass and over the jump back.
+  std::vector<double> mix_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate);
+  v.check(mix_clicks.empty(), "clicks (2nd difference >= 10x RMS, 400)",
+          std::to_string(mix_clicks.size()) + times_of(mix_clicks, 5), "none");
+  // Smaller ones, which show in the quiet parts: a volume slide's ticks,
+  // a drum's hard onset.
+  std::vector<double> soft_clicks =
+      clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
+  v.check(soft_clicks.size() <= 3, "clicks (2nd difference >= 6x RMS, 400)",
+          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 3");
+
+  // What the mixer adds between 7 and 11 kHz against the interpolating
+  // one, a figure only: most of it is the drums' top, which interpolation
+  // dulls. What folds back is checked note by note below.
+  Render smooth_mix;
+  if (!render_module(file, 2 * kPassSeconds, 30, -1, true, smooth_mix, error)) return false;
+  std::printf(
+      "  (mix against interpolated: %+.1f dB at 7-9 kHz, %+.1f dB at 9-11 kHz)\n",
+      band_db(mix, 0, body_end, 7000, 9000) - band_db(smooth_mix, 0, body_end, 7000, 9000),
+      band_db(mix, 0, body_end, 9000, 11000) - band_db(smooth_mix, 0, body_end, 9000, 11000));
+
+  // Against libopenmpt's interpolating mixer, pattern by pattern over the
+  // first pass: what the intro's mixer adds at 7-11 kHz is its error.
+  Render reference;
+  if (!render_reference(file, body_end, -1, reference, error)) {
+    std::fprintf(stderr, "gen_music: %s\n", error.c_str());
+    return false;
+  }
+  double worst_excess = -200;
+  int worst_excess_pos = -1;
+  for (size_t pos = 0; pos < mix.order_start.size(); ++pos) {
+    double from = mix.order_start[pos];
+    double to = pos + 1 < mix.order_start.size() ? mix.order_start[pos + 1] : body_end;
+    if (from < 0 || to <= from) continue;
+    double excess = 10 * std::log10(band_share(mix, from, to, 7000, 11000) + 1e-20) -
+                    10 * std::log10(band_share(reference, from, to, 7000, 11000) + 1e-20);
+    if (excess > worst_excess) {
+      worst_excess = excess;
+      worst_excess_pos = static_cast<int>(pos);
+    }
+  }
+  v.check(worst_excess <= kPatternExcessBound, "pattern's 7-11 kHz over interpolated",
+          fmt("%+.1f dB", worst_excess) + " (order " + std::to_string(worst_excess_pos) + ")",
+          "at most +4 dB");
+
+  if (song && samples) {
+    std::string where;
+    std::vector<double> per_ins;
+    double fold = worst_fold(*song, *samples, where, per_ins);
+    std::string each;
+    for (size_t i = 0; i < per_ins.size(); ++i)
+      if (per_ins[i] > -200) each += " " + (*samples)[i].name + fmt(" %.0f", per_ins[i]);
+    std::printf("  (folded, worst note of each:%s dB)\n", each.c_str());
+    v.check(fold <= kFoldedBound, "energy folded above 11 kHz, worst note",
+            fmt("%.1f dB", fold) + " (" + where + ")", "at most -40 dB");
+  }
+
+  // Balance of each order position on its first play.
+  double worst_lean = 0;
+  int worst_pos = -1;
+  for (size_t pos = 0; pos + 1 < mix.order_start.size(); ++pos) {
+    if (mix.order_start[pos] < 0 || mix.order_start[pos + 1] < 0) continue;
+    double lean = left_right_db(mix, mix.order_start[pos], mix.order_start[pos + 1]);
+    if (std::fabs(lean) > std::fabs(worst_lean)) {
+      worst_lean = lean;
+      worst_pos = static_cast<int>(pos);
+    }
+  }
+  v.check(std::fabs(worst_lean) <= kLeanBound, "order position leaning most to a side",
+          "order " + std::to_string(worst_pos) + fmt(" %+.1f dB", worst_lean), "within 1.5 dB");
+
+  // Each channel alone, through the first pass and over the jump back.
+  const double solo_seconds = body_end + 30;
+  int cut_total = 0;
+  std::string cut_where;
+  int hanging_total = 0;
+  std::string hanging_where;
+  int step_total = 0;
+  std::string step_where;
+  for (int ch = 0; ch < kChannels; ++ch) {
+    Render solo;
+    if (!render_module(file, solo_seconds, -1, ch, false, solo, error)) return false;
+    std::vector<double> jumps = steps(solo, 0, solo_seconds);
+    step_total += static_cast<int>(jumps.size());
+    for (size_t i = 0; i < jumps.size() && i < 2; ++i)
+      step_where += " ch" + std::to_string(ch) + "@" + clock_time(jumps[i]);
+    for (const VoiceBound& b : kVoiceBounds) {
+      if (b.ch != ch) continue;
+      Render smooth;
+      if (!render_reference(file, body_end, ch, smooth, error)) {
         std::fprintf(stderr, "gen_music: %s\n", error.c_str());
         return false;
+      }
+      double ours = top_share_db(solo, 0, body_end), theirs = top_share_db(smooth, 0, body_end);
+      std::string what = std::string(b.name) + " above 7 kHz, vs interpolated";
+      v.check(ours - theirs <= b.db, what.c_str(), fmt("%.1f", ours) + fmt(" vs %.1f dB", theirs),
+              fmt("at most %.1f dB more", b.db).c_str());
     }
-    Verdict v;
-    const bool loops = mix.loop_at >= 0;
-    const double body_end = loops ? mix.loop_at : static_cast<double>(mix.count()) / kMixRate;
-    std::printf("  (a pass of the message lasts %s)\n", clock_time(kPassSeconds).c_str());
-    v.check(body_end >= kPassSeconds, loops ? "time to the jump back" : "length (no jump back)",
-            clock_time(body_end), "at least one pass of the message");
-    v.check(loops && !mix.ended && mix.loop_to > 0 && mix.order_start[mix.loop_to] > 0,
-            "jumps back into its body", loops ? "to order " + std::to_string(mix.loop_to) + " at " +
-            clock_time(mix.order_start[mix.loop_to]) : "never", "past the opening");
-    if (song) v.check(mix.loop_to == song->loop_to, "jumps to the first chorus",
-                      "order " + std::to_string(mix.loop_to), "as composed");
-
-    int peak = 0;
-    for (int16_t x : mix.frames) peak = std::max(peak, std::abs(static_cast<int>(x)));
-    v.check(peak <= 31000, "peak", fmt("%.2f dBFS", 20 * std::log10(peak / 32768.0)), "below -0.5 dBFS");
-
-    std::vector<double> all = level_curve(mix, 0, static_cast<double>(mix.count()) / kMixRate);
-    double quietest = all.empty() ? -200 : *std::min_element(all.begin(), all.end());
-    v.check(quietest >= -40, "quietest 3 s, across the jump", fmt("%.1f dBFS", quietest), "above -40 dBFS");
-    std::vector<double> body = level_curve(mix, 30, body_end);
-    double p95 = percentile(body, 0.95), p10 = percentile(body, 0.10);
-    v.check(p95 - p10 >= 4, "3 s levels after 0:30, 95th - 10th",
-            fmt("%.1f", p95) + fmt(" - %.1f", p10) + fmt(" = %.1f dB", p95 - p10), "at least 4 dB apart");
-    double low = band_share(mix, 30, body_end, 0, 200);
-    v.check(low <= 0.40, "energy below 200 Hz", fmt("%.1f %%", 100 * low), "at most 40 %");
-    // a handheld's speaker plays nothing down there: it only costs headroom
-    double deaf = band_share(mix, 30, body_end, 20, 60);
-    v.check(deaf <= 0.10, "energy at 20-60 Hz", fmt("%.1f %%", 100 * deaf), "at most 10 %");
-
-    // Clicks in the mix, through the first pass and over the jump back.
-    std::vector<double> mix_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate);
-    v.check(mix_clicks.empty(), "clicks (2nd difference >= 10x RMS, 400)",
-            std::to_string(mix_clicks.size()) + times_of(mix_clicks, 5), "none");
-    // Smaller ones, which show in the quiet parts: a volume slide's ticks,
-    // a drum's hard onset.
-    std::vector<double> soft_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
-    v.check(soft_clicks.size() <= 3, "clicks (2nd difference >= 6x RMS, 400)",
-            std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 3");
-
-    // What the mixer adds between 7 and 11 kHz against the interpolating
-    // one, a figure only: most of it is the drums' top, which interpolation
-    // dulls. What folds back is checked note by note below.
-    Render smooth_mix;
-    if (!render_module(file, 2 * kPassSeconds, 30, -1, true, smooth_mix, error)) return false;
-    std::printf("  (mix against interpolated: %+.1f dB at 7-9 kHz, %+.1f dB at 9-11 kHz)\n",
-                band_db(mix, 0, body_end, 7000, 9000) - band_db(smooth_mix, 0, body_end, 7000, 9000),
-                band_db(mix, 0, body_end, 9000, 11000) - band_db(smooth_mix, 0, body_end, 9000, 11000));
-
-    // Against libopenmpt's interpolating mixer, pattern by pattern over the
-    // first pass: what the intro's mixer adds at 7-11 kHz is its error.
-    Render reference;
-    if (!render_reference(file, body_end, -1, reference, error)) {
-        std::fprintf(stderr, "gen_music: %s\n", error.c_str());
-        return false;
-    }
-    double worst_excess = -200;
-    int worst_excess_pos = -1;
-    for (size_t pos = 0; pos < mix.order_start.size(); ++pos) {
-        double from = mix.order_start[pos];
-        double to = pos + 1 < mix.order_start.size() ? mix.order_start[pos + 1] : body_end;
-        if (from < 0 || to <= from) continue;
-        double excess = 10 * std::log10(band_share(mix, from, to, 7000, 11000) + 1e-20) -
-                        10 * std::log10(band_share(reference, from, to, 7000, 11000) + 1e-20);
-        if (excess > worst_excess) {
-            worst_excess = excess;
-            worst_excess_pos = static_cast<int>(pos);
-        }
-    }
-    v.check(worst_excess <= kPatternExcessBound, "pattern's 7-11 kHz over interpolated",
-            fmt("%+.1f dB", worst_excess) + " (order " + std::to_string(worst_excess_pos) + ")",
-            "at most +4 dB");
-
+    std::vector<double> cuts = cut_offs(solo, 300);
+    cut_total += static_cast<int>(cuts.size());
+    for (size_t i = 0; i < cuts.size() && i < 2; ++i)
+      cut_where += " ch" + std::to_string(ch) + "@" + clock_time(cuts[i]);
     if (song && samples) {
-        std::string where;
-        std::vector<double> per_ins;
-        double fold = worst_fold(*song, *samples, where, per_ins);
-        std::string each;
-        for (size_t i = 0; i < per_ins.size(); ++i)
-            if (per_ins[i] > -200) each += " " + (*samples)[i].name + fmt(" %.0f", per_ins[i]);
-        std::printf("  (folded, worst note of each:%s dB)\n", each.c_str());
-        v.check(fold <= kFoldedBound, "energy folded above 11 kHz, worst note", fmt("%.1f dB", fold) + " (" + where + ")",
-                "at most -40 dB");
+      std::vector<double> hangs = hanging_rows(solo, *song, *samples, ch);
+      hanging_total += static_cast<int>(hangs.size());
+      if (!hangs.empty()) hanging_where += " ch" + std::to_string(ch) + times_of(hangs, 1);
     }
+    if (ch == CH_KICK || ch == CH_BASS)
+      v.check(std::fabs(left_right_db(solo)) <= 0.5,
+              ch == CH_KICK ? "kick, left against right" : "bass, left against right",
+              fmt("%+.2f dB", left_right_db(solo)), "centred within 0.5 dB");
+    if (ch == CH_BASS) {
+      Render smooth;
+      if (!render_module(file, solo_seconds, -1, ch, true, smooth, error)) return false;
+      double extra =
+          energy_above_db(solo, 0, body_end, 7000) - energy_above_db(smooth, 0, body_end, 7000);
+      v.check(extra <= 6, "bass above 7 kHz, against interpolated", fmt("%+.1f dB", extra),
+              "at most 6 dB more");
+    }
+  }
+  if (song && samples)
+    v.check(hanging_total == 0, "rows a voice hangs on, unplayed",
+            std::to_string(hanging_total) + hanging_where, "none");
+  v.check(cut_total == 0, "notes cut off while sounding", std::to_string(cut_total) + cut_where,
+          "none");
+  v.check(step_total == 0, "steps of -30 dBFS, a channel alone",
+          std::to_string(step_total) + step_where, "none but attacks");
 
-    // Balance of each order position on its first play.
-    double worst_lean = 0;
-    int worst_pos = -1;
-    for (size_t pos = 0; pos + 1 < mix.order_start.size(); ++pos) {
-        if (mix.order_start[pos] < 0 || mix.order_start[pos + 1] < 0) continue;
-        double lean = left_right_db(mix, mix.order_start[pos], mix.order_start[pos + 1]);
-        if (std::fabs(lean) > std::fabs(worst_lean)) {
-            worst_lean = lean;
-            worst_pos = static_cast<int>(pos);
+  if (song) {
+    bool unique = true;
+    for (size_t i = 0; i < song->patterns.size(); ++i)
+      for (size_t j = i + 1; j < song->patterns.size(); ++j)
+        unique = unique && pack_pattern(song->patterns[i]) != pack_pattern(song->patterns[j]);
+    std::vector<int> order = song->order;
+    std::sort(order.begin(), order.end());
+    unique = unique && std::adjacent_find(order.begin(), order.end()) == order.end();
+    v.check(unique, "patterns, each played once", std::to_string(song->patterns.size()),
+            "none alike");
+    // On a small speaker the bass is heard by its own attack: off the kick.
+    int bass_notes = 0, on_kick = 0;
+    for (const Pattern& p : song->patterns)
+      for (int r = 0; r < kRows; ++r) {
+        const Cell& b = p.cell[r][CH_BASS];
+        if (b.ins != BASS || b.note == kCut) continue;
+        ++bass_notes;
+        on_kick += p.cell[r][CH_KICK].ins == KICK;
+      }
+    double share = bass_notes ? static_cast<double>(on_kick) / bass_notes : 0;
+    v.check(share <= 0.1, "bass notes struck with a kick", fmt("%.1f %%", 100 * share),
+            "at most 10 %");
+    // The pluck breaks one triad a bar over two channels: the two halves
+    // together keep to its three pitch classes.
+    int worst_classes = 0;
+    for (const Pattern& p : song->patterns)
+      for (int bar = 0; bar < kRows / 16; ++bar) {
+        bool used[12] = {};
+        for (int r = bar * 16; r < bar * 16 + 16; ++r)
+          for (int ch : {CH_ARP, CH_ARP_B}) {
+            const Cell& c = p.cell[r][ch];
+            if (c.ins == PLUCK && c.note != kCut) used[c.note % 12] = true;
+          }
+        worst_classes =
+            std::max(worst_classes, static_cast<int>(std::count(used, used + 12, true)));
+      }
+    v.check(worst_classes <= 3, "pitch classes of a bar's pluck",
+            std::to_string(worst_classes) + " at most", "one triad, 3");
+    // The arpeggios keep out of the lead's register.
+    std::vector<int> lead, arp;
+    for (const Pattern& p : song->patterns)
+      for (int r = 0; r < kRows; ++r) {
+        const Cell& l = p.cell[r][CH_LEAD];
+        if ((l.ins == LEAD || l.ins == LEAD_HI) && l.note != kCut) lead.push_back(l.note);
+        for (int ch : {CH_ARP, CH_ARP_B, CH_ARP2}) {
+          const Cell& a = p.cell[r][ch];
+          if ((a.ins == PLUCK || a.ins == CHIP) && a.note != kCut) arp.push_back(a.note);
         }
-    }
-    v.check(std::fabs(worst_lean) <= kLeanBound, "order position leaning most to a side",
-            "order " + std::to_string(worst_pos) + fmt(" %+.1f dB", worst_lean), "within 1.5 dB");
-
-    // Each channel alone, through the first pass and over the jump back.
-    const double solo_seconds = body_end + 30;
-    int cut_total = 0;
-    std::string cut_where;
-    int hanging_total = 0;
-    std::string hanging_where;
-    int step_total = 0;
-    std::string step_where;
-    for (int ch = 0; ch < kChannels; ++ch) {
-        Render solo;
-        if (!render_module(file, solo_seconds, -1, ch, false, solo, error)) return false;
-        std::vector<double> jumps = steps(solo, 0, solo_seconds);
-        step_total += static_cast<int>(jumps.size());
-        for (size_t i = 0; i < jumps.size() && i < 2; ++i)
-            step_where += " ch" + std::to_string(ch) + "@" + clock_time(jumps[i]);
-        for (const VoiceBound& b : kVoiceBounds) {
-            if (b.ch != ch) continue;
-            Render smooth;
-            if (!render_reference(file, body_end, ch, smooth, error)) {
-                std::fprintf(stderr, "gen_music: %s\n", error.c_str());
-                return false;
-            }
-            double ours = top_share_db(solo, 0, body_end), theirs = top_share_db(smooth, 0, body_end);
-            std::string what = std::string(b.name) + " above 7 kHz, vs interpolated";
-            v.check(ours - theirs <= b.db, what.c_str(),
-                    fmt("%.1f", ours) + fmt(" vs %.1f dB", theirs),
-                    fmt("at most %.1f dB more", b.db).c_str());
-        }
-        std::vector<double> cuts = cut_offs(solo, 300);
-        cut_total += static_cast<int>(cuts.size());
-        for (size_t i = 0; i < cuts.size() && i < 2; ++i)
-            cut_where += " ch" + std::to_string(ch) + "@" + clock_time(cuts[i]);
-        if (song && samples) {
-            std::vector<double> hangs = hanging_rows(solo, *song, *samples, ch);
-            hanging_total += static_cast<int>(hangs.size());
-            if (!hangs.empty()) hanging_where += " ch" + std::to_string(ch) + times_of(hangs, 1);
-        }
-        if (ch == CH_KICK || ch == CH_BASS)
-            v.check(std::fabs(left_right_db(solo)) <= 0.5, ch == CH_KICK ? "kick, left against right" :
-                    "bass, left against right", fmt("%+.2f dB", left_right_db(solo)), "centred within 0.5 dB");
-        if (ch == CH_BASS) {
-            Render smooth;
-            if (!render_module(file, solo_seconds, -1, ch, true, smooth, error)) return false;
-            double extra = energy_above_db(solo, 0, body_end, 7000) - energy_above_db(smooth, 0, body_end, 7000);
-            v.check(extra <= 6, "bass above 7 kHz, against interpolated", fmt("%+.1f dB", extra), "at most 6 dB more");
-        }
-    }
-    if (song && samples)
-        v.check(hanging_total == 0, "rows a voice hangs on, unplayed", std::to_string(hanging_total) + hanging_where,
-                "none");
-    v.check(cut_total == 0, "notes cut off while sounding", std::to_string(cut_total) + cut_where, "none");
-    v.check(step_total == 0, "steps of -30 dBFS, a channel alone", std::to_string(step_total) + step_where,
-            "none but attacks");
-
-    if (song) {
-        bool unique = true;
-        for (size_t i = 0; i < song->patterns.size(); ++i)
-            for (size_t j = i + 1; j < song->patterns.size(); ++j)
-                unique = unique && pack_pattern(song->patterns[i]) != pack_pattern(song->patterns[j]);
-        std::vector<int> order = song->order;
-        std::sort(order.begin(), order.end());
-        unique = unique && std::adjacent_find(order.begin(), order.end()) == order.end();
-        v.check(unique, "patterns, each played once", std::to_string(song->patterns.size()), "none alike");
-        // On a small speaker the bass is heard by its own attack: off the kick.
-        int bass_notes = 0, on_kick = 0;
-        for (const Pattern& p : song->patterns)
-            for (int r = 0; r < kRows; ++r) {
-                const Cell& b = p.cell[r][CH_BASS];
-                if (b.ins != BASS || b.note == kCut) continue;
-                ++bass_notes;
-                on_kick += p.cell[r][CH_KICK].ins == KICK;
-            }
-        double share = bass_notes ? static_cast<double>(on_kick) / bass_notes : 0;
-        v.check(share <= 0.1, "bass notes struck with a kick", fmt("%.1f %%", 100 * share), "at most 10 %");
-        // The pluck breaks one triad a bar over two channels: the two halves
-        // together keep to its three pitch classes.
-        int worst_classes = 0;
-        for (const Pattern& p : song->patterns)
-            for (int bar = 0; bar < kRows / 16; ++bar) {
-                bool used[12] = {};
-                for (int r = bar * 16; r < bar * 16 + 16; ++r)
-                    for (int ch : {CH_ARP, CH_ARP_B}) {
-                        const Cell& c = p.cell[r][ch];
-                        if (c.ins == PLUCK && c.note != kCut) used[c.note % 12] = true;
-                    }
-                worst_classes = std::max(worst_classes, static_cast<int>(std::count(used, used + 12, true)));
-            }
-        v.check(worst_classes <= 3, "pitch classes of a bar's pluck", std::to_string(worst_classes) + " at most",
-                "one triad, 3");
-        // The arpeggios keep out of the lead's register.
-        std::vector<int> lead, arp;
-        for (const Pattern& p : song->patterns)
-            for (int r = 0; r < kRows; ++r) {
-                const Cell& l = p.cell[r][CH_LEAD];
-                if ((l.ins == LEAD || l.ins == LEAD_HI) && l.note != kCut) lead.push_back(l.note);
-                for (int ch : {CH_ARP, CH_ARP_B, CH_ARP2}) {
-                    const Cell& a = p.cell[r][ch];
-                    if ((a.ins == PLUCK || a.ins == CHIP) && a.note != kCut) arp.push_back(a.note);
-                }
-            }
-        std::sort(lead.begin(), lead.end());
-        std::sort(arp.begin(), arp.end());
-        int apart = lead.empty() || arp.empty() ? 0 : lead[lead.size() / 2] - arp[arp.size() / 2];
-        v.check(apart >= 10, "arpeggios below the lead (medians)", std::to_string(apart) + " semitones",
-                "at least 10");
-    }
-    if (error.empty() && !v.ok) std::fprintf(stderr, "gen_music: the module is out of bounds (see above)\n");
-    return v.ok;
+      }
+    std::sort(lead.begin(), lead.end());
+    std::sort(arp.begin(), arp.end());
+    int apart = lead.empty() || arp.empty() ? 0 : lead[lead.size() / 2] - arp[arp.size() / 2];
+    v.check(apart >= 10, "arpeggios below the lead (medians)", std::to_string(apart) + " semitones",
+            "at least 10");
+  }
+  if (error.empty() && !v.ok)
+    std::fprintf(stderr, "gen_music: the module is out of bounds (see above)\n");
+  return v.ok;
 }

@@ -11,4 +11,5 @@
 
 // Prints the module's figures; false when one is out of bounds. With the
 // song at hand, its own layout is checked too.
-bool check_module(const std::vector<uint8_t>& file, const Song* song, const std::vector<Sample>* samples);
+bool check_module(const std::vector<uint8_t>& file, const Song* song,
+                  const std::vector<Sample>* samples);

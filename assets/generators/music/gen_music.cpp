@@ -19,57 +19,53 @@
 
 namespace {
 
-bool read_bytes(const char* path, std::vector<uint8_t>& out)
-{
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-    std::fclose(f);
-    return !out.empty();
+bool read_bytes(const char* path, std::vector<uint8_t>& out) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  std::fclose(f);
+  return !out.empty();
 }
-
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 3 && std::string(argv[1]) == "--measure") {
-        std::vector<uint8_t> file;
-        if (!read_bytes(argv[2], file)) {
-            std::fprintf(stderr, "gen_music: cannot read %s\n", argv[2]);
-            return 1;
-        }
-        std::printf("%s:\n", argv[2]);
-        return check_module(file, nullptr, nullptr) ? 0 : 1;
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--measure") {
+    std::vector<uint8_t> file;
+    if (!read_bytes(argv[2], file)) {
+      std::fprintf(stderr, "gen_music: cannot read %s\n", argv[2]);
+      return 1;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.s3m | --measure IN.s3m\n", argv[0]);
-        return 2;
+    std::printf("%s:\n", argv[2]);
+    return check_module(file, nullptr, nullptr) ? 0 : 1;
+  }
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUT.s3m | --measure IN.s3m\n", argv[0]);
+    return 2;
+  }
+  std::vector<Sample> samples = make_instruments();
+  for (const Sample& s : samples) {
+    if (s.wave.size() * (s.bits16 ? 2 : 1) > 64000) {
+      std::fprintf(stderr, "gen_music: sample '%s' exceeds 64000 bytes\n", s.name.c_str());
+      return 1;
     }
-    std::vector<Sample> samples = make_instruments();
-    for (const Sample& s : samples) {
-        if (s.wave.size() * (s.bits16 ? 2 : 1) > 64000) {
-            std::fprintf(stderr, "gen_music: sample '%s' exceeds 64000 bytes\n", s.name.c_str());
-            return 1;
-        }
-    }
-    Song song = compose();
-    std::vector<uint8_t> file = write_s3m(song, samples);
-    FILE* f = std::fopen(argv[1], "wb");
-    if (!f) {
-        std::fprintf(stderr, "gen_music: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::fprintf(stderr, "gen_music: write error on %s\n", argv[1]);
-        return 1;
-    }
-    // Written first, so that a module out of bounds can still be listened to.
-    std::printf("%s:\n", argv[1]);
-    return check_module(file, &song, &samples) ? 0 : 1;
+  }
+  Song song = compose();
+  std::vector<uint8_t> file = write_s3m(song, samples);
+  FILE* f = std::fopen(argv[1], "wb");
+  if (!f) {
+    std::fprintf(stderr, "gen_music: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) {
+    std::fprintf(stderr, "gen_music: write error on %s\n", argv[1]);
+    return 1;
+  }
+  // Written first, so that a module out of bounds can still be listened to.
+  std::printf("%s:\n", argv[1]);
+  return check_module(file, &song, &samples) ? 0 : 1;
 }
-

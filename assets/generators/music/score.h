@@ -14,29 +14,43 @@ const int kChannels = 13;
 const int kNoNote = 255;
 const int kCut = 254;
 
-enum Chan { CH_KICK, CH_SNARE, CH_HAT, CH_BASS, CH_LEAD, CH_ECHO, CH_PAD1, CH_PAD2, CH_PAD3, CH_ARP, CH_ARP2, CH_FX, CH_ARP_B };
+enum Chan {
+  CH_KICK,
+  CH_SNARE,
+  CH_HAT,
+  CH_BASS,
+  CH_LEAD,
+  CH_ECHO,
+  CH_PAD1,
+  CH_PAD2,
+  CH_PAD3,
+  CH_ARP,
+  CH_ARP2,
+  CH_FX,
+  CH_ARP_B
+};
 
 // Stereo position per channel, 0 (left) .. 15 (right); the player's centre
 // is 8, where kick, snare, bass and lead sit.
 const int kPan[kChannels] = {8, 8, 10, 8, 8, 11, 3, 8, 13, 5, 11, 8, 5};
 
 struct Cell {
-    int note = kNoNote;  // semitones from C-0, or kCut
-    int ins = 0;
-    int vol = -1;
-    char cmd = 0;        // effect letter, 0 = none
-    int info = 0;
-    bool release = false;  // the fade and cut after a note, which a later note replaces
+  int note = kNoNote;  // semitones from C-0, or kCut
+  int ins = 0;
+  int vol = -1;
+  char cmd = 0;  // effect letter, 0 = none
+  int info = 0;
+  bool release = false;  // the fade and cut after a note, which a later note replaces
 };
 
 struct Pattern {
-    Cell cell[kRows][kChannels];
+  Cell cell[kRows][kChannels];
 };
 
 struct Song {
-    std::vector<Pattern> patterns;
-    std::vector<int> order;
-    int loop_to = 0;  // order position the last pattern jumps back to
+  std::vector<Pattern> patterns;
+  std::vector<int> order;
+  int loop_to = 0;  // order position the last pattern jumps back to
 };
 
 // The whole piece.

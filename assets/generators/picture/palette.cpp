@@ -6,103 +6,98 @@
 namespace {
 
 struct Key {
-    int pos; // 0..1000 along the ramp
-    Rgb c;
+  int pos;  // 0..1000 along the ramp
+  Rgb c;
 };
 
-void add_ramp(Palette& p, RampId id, int count, const Key* keys, int nkeys)
-{
-    p.ramp[id] = Ramp{p.used, count};
-    for (int i = 0; i < count; ++i) {
-        int pos = count > 1 ? i * 1000 / (count - 1) : 0;
-        int k = 0;
-        while (k < nkeys - 2 && pos > keys[k + 1].pos) ++k;
-        const Key& a = keys[k];
-        const Key& b = keys[k + 1];
-        int span = maxi(b.pos - a.pos, 1);
-        int t = clampi(pos - a.pos, 0, span);
-        Rgb c{a.c.r + (b.c.r - a.c.r) * t / span, a.c.g + (b.c.g - a.c.g) * t / span,
-              a.c.b + (b.c.b - a.c.b) * t / span};
-        p.col[p.used++] = c;
-    }
+void add_ramp(Palette& p, RampId id, int count, const Key* keys, int nkeys) {
+  p.ramp[id] = Ramp{p.used, count};
+  for (int i = 0; i < count; ++i) {
+    int pos = count > 1 ? i * 1000 / (count - 1) : 0;
+    int k = 0;
+    while (k < nkeys - 2 && pos > keys[k + 1].pos) ++k;
+    const Key& a = keys[k];
+    const Key& b = keys[k + 1];
+    int span = maxi(b.pos - a.pos, 1);
+    int t = clampi(pos - a.pos, 0, span);
+    Rgb c{a.c.r + (b.c.r - a.c.r) * t / span, a.c.g + (b.c.g - a.c.g) * t / span,
+          a.c.b + (b.c.b - a.c.b) * t / span};
+    p.col[p.used++] = c;
+  }
 }
 
-#define RAMP(pal, id, count, ...)                                          \
-    do {                                                                   \
-        static const Key k_[] = {__VA_ARGS__};                             \
-        add_ramp(pal, id, count, k_, int(sizeof(k_) / sizeof(k_[0])));     \
-    } while (0)
+#define RAMP(pal, id, count, ...)                                  \
+  do {                                                             \
+    static const Key k_[] = {__VA_ARGS__};                         \
+    add_ramp(pal, id, count, k_, int(sizeof(k_) / sizeof(k_[0]))); \
+  } while (0)
 
 }  // namespace
 
-Palette make_palette()
-{
-    Palette p{};
-    p.used = 0;
-    // The scroller's letters show this picture at 65 % inside a red outline,
-    // so the rows it crosses are painted in mid-tones: light enough that the
-    // dimmed copy still differs from the picture, dark enough that the red
-    // stands out. Ramps step over the middle band of brightness (where red
-    // would melt in) quickly, straight to highlights that are brighter.
-    // Dusk sky: night blue at the zenith (behind the logo) through violet
-    // and rose to the amber glow where the sun went down.
-    RAMP(p, SKY, 72, {0, {4, 4, 18}}, {140, {18, 18, 60}}, {260, {48, 44, 104}},
-         {430, {54, 44, 112}}, {620, {58, 42, 118}}, {720, {136, 66, 130}},
-         {790, {236, 142, 104}}, {900, {250, 184, 122}}, {1000, {255, 232, 164}});
-    RAMP(p, STAR, 8, {0, {150, 156, 210}}, {500, {210, 216, 248}}, {1000, {255, 255, 255}});
-    // The gas giant is cool teal, the one cold colour against the warm dusk.
-    RAMP(p, PLANET, 28, {0, {36, 44, 102}}, {300, {40, 70, 118}}, {560, {46, 98, 130}},
-         {640, {130, 196, 190}}, {840, {190, 230, 214}}, {1000, {240, 252, 236}});
-    RAMP(p, RING, 14, {0, {60, 48, 104}}, {420, {108, 84, 122}}, {540, {196, 170, 152}},
-         {1000, {252, 234, 204}});
-    RAMP(p, CLOUD, 18, {0, {70, 50, 112}}, {300, {108, 58, 120}}, {520, {138, 66, 124}},
-         {600, {236, 146, 108}}, {820, {248, 180, 126}}, {1000, {255, 228, 172}});
-    // Mountains: the farther, the more they take the colour of the air.
-    RAMP(p, FAR, 14, {0, {54, 32, 106}}, {620, {70, 32, 118}}, {700, {124, 78, 150}},
-         {780, {252, 226, 218}}, {1000, {255, 242, 234}});
-    RAMP(p, MID, 16, {0, {40, 36, 96}}, {450, {52, 42, 112}}, {720, {56, 40, 120}}, {800, {100, 64, 140}},
-         {870, {206, 140, 164}}, {1000, {236, 176, 180}});
-    // The near ground: its darkest step still reads above the letters' body.
-    RAMP(p, NEAR, 18, {0, {42, 38, 92}}, {350, {54, 44, 104}}, {650, {76, 54, 120}},
-         {820, {112, 66, 134}}, {880, {214, 144, 150}}, {1000, {246, 196, 176}});
-    RAMP(p, LIGHT, 8, {0, {170, 90, 50}}, {500, {246, 168, 64}}, {1000, {255, 246, 190}});
-    // Logo metal: pale gold on top, a dark bronze "horizon", bright gold below.
-    RAMP(p, GOLD, 24, {0, {56, 22, 10}}, {250, {130, 62, 20}}, {500, {214, 132, 36}},
-         {750, {252, 206, 102}}, {1000, {255, 252, 228}});
-    // Ink for the logo's outline and for silhouettes in the foreground.
-    RAMP(p, INK, 6, {0, {0, 0, 0}}, {500, {10, 6, 28}}, {1000, {40, 22, 64}});
-    // The shore at the bottom, under the band: night-dark, but not flat.
-    RAMP(p, SHORE, 10, {0, {10, 8, 30}}, {500, {28, 22, 60}}, {1000, {60, 44, 96}});
-    for (int i = p.used; i < 256; ++i) p.col[i] = Rgb{0, 0, 0};
-    return p;
+Palette make_palette() {
+  Palette p{};
+  p.used = 0;
+  // The scroller's letters show this picture at 65 % inside a red outline,
+  // so the rows it crosses are painted in mid-tones: light enough that the
+  // dimmed copy still differs from the picture, dark enough that the red
+  // stands out. Ramps step over the middle band of brightness (where red
+  // would melt in) quickly, straight to highlights that are brighter.
+  // Dusk sky: night blue at the zenith (behind the logo) through violet
+  // and rose to the amber glow where the sun went down.
+  RAMP(p, SKY, 72, {0, {4, 4, 18}}, {140, {18, 18, 60}}, {260, {48, 44, 104}}, {430, {54, 44, 112}},
+       {620, {58, 42, 118}}, {720, {136, 66, 130}}, {790, {236, 142, 104}}, {900, {250, 184, 122}},
+       {1000, {255, 232, 164}});
+  RAMP(p, STAR, 8, {0, {150, 156, 210}}, {500, {210, 216, 248}}, {1000, {255, 255, 255}});
+  // The gas giant is cool teal, the one cold colour against the warm dusk.
+  RAMP(p, PLANET, 28, {0, {36, 44, 102}}, {300, {40, 70, 118}}, {560, {46, 98, 130}},
+       {640, {130, 196, 190}}, {840, {190, 230, 214}}, {1000, {240, 252, 236}});
+  RAMP(p, RING, 14, {0, {60, 48, 104}}, {420, {108, 84, 122}}, {540, {196, 170, 152}},
+       {1000, {252, 234, 204}});
+  RAMP(p, CLOUD, 18, {0, {70, 50, 112}}, {300, {108, 58, 120}}, {520, {138, 66, 124}},
+       {600, {236, 146, 108}}, {820, {248, 180, 126}}, {1000, {255, 228, 172}});
+  // Mountains: the farther, the more they take the colour of the air.
+  RAMP(p, FAR, 14, {0, {54, 32, 106}}, {620, {70, 32, 118}}, {700, {124, 78, 150}},
+       {780, {252, 226, 218}}, {1000, {255, 242, 234}});
+  RAMP(p, MID, 16, {0, {40, 36, 96}}, {450, {52, 42, 112}}, {720, {56, 40, 120}},
+       {800, {100, 64, 140}}, {870, {206, 140, 164}}, {1000, {236, 176, 180}});
+  // The near ground: its darkest step still reads above the letters' body.
+  RAMP(p, NEAR, 18, {0, {42, 38, 92}}, {350, {54, 44, 104}}, {650, {76, 54, 120}},
+       {820, {112, 66, 134}}, {880, {214, 144, 150}}, {1000, {246, 196, 176}});
+  RAMP(p, LIGHT, 8, {0, {170, 90, 50}}, {500, {246, 168, 64}}, {1000, {255, 246, 190}});
+  // Logo metal: pale gold on top, a dark bronze "horizon", bright gold below.
+  RAMP(p, GOLD, 24, {0, {56, 22, 10}}, {250, {130, 62, 20}}, {500, {214, 132, 36}},
+       {750, {252, 206, 102}}, {1000, {255, 252, 228}});
+  // Ink for the logo's outline and for silhouettes in the foreground.
+  RAMP(p, INK, 6, {0, {0, 0, 0}}, {500, {10, 6, 28}}, {1000, {40, 22, 64}});
+  // The shore at the bottom, under the band: night-dark, but not flat.
+  RAMP(p, SHORE, 10, {0, {10, 8, 30}}, {500, {28, 22, 60}}, {1000, {60, 44, 96}});
+  for (int i = p.used; i < 256; ++i) p.col[i] = Rgb{0, 0, 0};
+  return p;
 }
 
 // The intro shows the picture as RGB565 and, inside the scroller letters, a
 // copy dimmed to 65%; a dimmed pixel that lands on levels <= 1 in all three
 // channels is its colour key and would punch a hole in the letter. Check both
 // ways the 0.65 product might truncate (exact, or a float a hair below).
-bool dims_to_key(const Rgb& c)
-{
-    int r5 = c.r >> 3, g6 = c.g >> 2, b5 = c.b >> 3;
-    int r8 = (r5 << 3) | (r5 >> 2), g8 = (g6 << 2) | (g6 >> 4), b8 = (b5 << 3) | (b5 >> 2);
-    for (int low = 0; low <= 1; ++low) {
-        auto dim = [low](int v) {
-            int d = v * 65 / 100;
-            if (low && v > 0 && (v * 65) % 100 == 0) --d;
-            return d;
-        };
-        int dr = dim(r8) >> 3, dg = dim(g8) >> 2, db = dim(b8) >> 3;
-        if (dr <= 1 && dg <= 1 && db <= 1) return true;
-    }
-    return false;
+bool dims_to_key(const Rgb& c) {
+  int r5 = c.r >> 3, g6 = c.g >> 2, b5 = c.b >> 3;
+  int r8 = (r5 << 3) | (r5 >> 2), g8 = (g6 << 2) | (g6 >> 4), b8 = (b5 << 3) | (b5 >> 2);
+  for (int low = 0; low <= 1; ++low) {
+    auto dim = [low](int v) {
+      int d = v * 65 / 100;
+      if (low && v > 0 && (v * 65) % 100 == 0) --d;
+      return d;
+    };
+    int dr = dim(r8) >> 3, dg = dim(g8) >> 2, db = dim(b8) >> 3;
+    if (dr <= 1 && dg <= 1 && db <= 1) return true;
+  }
+  return false;
 }
 
-
-void put(Canvas& c, int x, int y, RampId r, int pos)
-{
-    if (x < 0 || y < 0 || x >= W || y >= H) return;
-    c.ramp[y][x] = uint8_t(r);
-    c.pos[y][x] = pos;
+void put(Canvas& c, int x, int y, RampId r, int pos) {
+  if (x < 0 || y < 0 || x >= W || y >= H) return;
+  c.ramp[y][x] = uint8_t(r);
+  c.pos[y][x] = pos;
 }
 
 int ramp_max(const Palette& p, RampId r) { return (p.ramp[r].count - 1) * 16; }
@@ -111,14 +106,13 @@ namespace {
 const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 }  // namespace
 
-std::vector<uint8_t> quantise(const Canvas& c, const Palette& p)
-{
-    std::vector<uint8_t> idx(W * H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const Ramp& r = p.ramp[c.ramp[y][x]];
-            int step = clampi((c.pos[y][x] + kBayer[y & 3][x & 3]) >> 4, 0, r.count - 1);
-            idx[y * W + x] = uint8_t(r.base + step);
-        }
-    return idx;
+std::vector<uint8_t> quantise(const Canvas& c, const Palette& p) {
+  std::vector<uint8_t> idx(W * H);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const Ramp& r = p.ramp[c.ramp[y][x]];
+      int step = clampi((c.pos[y][x] + kBayer[y & 3][x & 3]) >> 4, 0, r.count - 1);
+      idx[y * W + x] = uint8_t(r.base + step);
+    }
+  return idx;
 }

@@ -9,15 +9,15 @@
 
 constexpr int W = 320;
 constexpr int H = 240;
-constexpr int HORIZON = 164;   // lake surface line
-constexpr int BAND_TOP = 46;   // rows the scroller can cover
+constexpr int HORIZON = 164;  // lake surface line
+constexpr int BAND_TOP = 46;  // rows the scroller can cover
 constexpr int BAND_BOTTOM = 211;
-constexpr int LETTER_BOTTOM = 192;  // the lowest row a letter reaches on the wave
-constexpr int SUN_X = 148, SUN_Y = 139;  // the last of the sun, in the pass
+constexpr int LETTER_BOTTOM = 192;               // the lowest row a letter reaches on the wave
+constexpr int SUN_X = 148, SUN_Y = 139;          // the last of the sun, in the pass
 constexpr int PL_X = 246, PL_Y = 80, PL_R = 30;  // the ringed planet's disc
 
 struct Rgb {
-    int r, g, b;
+  int r, g, b;
 };
 
 inline int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -30,11 +30,11 @@ inline int absi(int v) { return v < 0 ? -v : v; }
 int64_t isqrt(int64_t v);
 
 struct Rng {
-    uint32_t s;
+  uint32_t s;
 };
 
 uint32_t next_u32(Rng& g);
-int rand_range(Rng& g, int lo, int hi); // inclusive
+int rand_range(Rng& g, int lo, int hi);  // inclusive
 uint32_t hash3(int x, int y, int seed);
 // Value noise in 0..1023; sx/sy are the cell sizes in pixels.
 int value_noise(int x, int y, int sx, int sy, int seed);
@@ -42,7 +42,7 @@ int value_noise(int x, int y, int sx, int sy, int seed);
 int fbm(int x, int y, int sx, int sy, int seed);
 
 struct Peak {
-    int x, y;
+  int x, y;
 };
 
 // Ridge line in pixels for x = 0..W through the key points, roughened.
@@ -53,13 +53,13 @@ std::vector<int> ridge(Rng& g, const Peak* keys, int nkeys, int detail, int roug
 enum RampId { SKY, STAR, PLANET, RING, CLOUD, FAR, MID, NEAR, LIGHT, GOLD, INK, SHORE, RAMP_COUNT };
 
 struct Ramp {
-    int base, count;
+  int base, count;
 };
 
 struct Palette {
-    Rgb col[256];
-    Ramp ramp[RAMP_COUNT];
-    int used;
+  Rgb col[256];
+  Ramp ramp[RAMP_COUNT];
+  int used;
 };
 
 Palette make_palette();
@@ -70,8 +70,8 @@ bool dims_to_key(const Rgb& c);
 // dither turns positions into palette entries at the end. Positions that are
 // multiples of 16 come out undithered.
 struct Canvas {
-    uint8_t ramp[H][W];
-    int pos[H][W];
+  uint8_t ramp[H][W];
+  int pos[H][W];
 };
 
 void put(Canvas& c, int x, int y, RampId r, int pos);
@@ -95,7 +95,7 @@ void paint_planet(Canvas& c, const Palette& p);
 
 // How a mountain range is lit (ramp positions in 1/1000 of its ramp).
 struct RangeLook {
-    int crest, body, mist, snow_line, seed;
+  int crest, body, mist, snow_line, seed;
 };
 
 void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>& ridge_y,
@@ -119,7 +119,7 @@ int count_unsafe_band_pixels(const Palette& p, const std::vector<uint8_t>& idx, 
 // that the 65 % body differs from the picture around it, and the shares
 // against which the red outline has a contrast ratio of at least 1.5 and 3.
 struct BandFigures {
-    double light_share, contrast_share, strong_share;
+  double light_share, contrast_share, strong_share;
 };
 
 constexpr double MIN_LIGHT_SHARE = 0.75;

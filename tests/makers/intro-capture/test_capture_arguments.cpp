@@ -74,8 +74,9 @@ TEST(CaptureArguments, HelpExplainsEveryOptionAndSucceeds) {
     const ProcessResult r = run_capture({"--frames", "0", help});
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* option : {"--out DIR", "--frames LIST", "--every K", "--gif A-B", "--gif-step K",
-                               "--wav", "--seconds S", "--tv MODE", "--press LIST", "--help"}) {
+    for (const char* option :
+         {"--out DIR", "--frames LIST", "--every K", "--gif A-B", "--gif-step K", "--wav",
+          "--seconds S", "--tv MODE", "--press LIST", "--help"}) {
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
     for (const char* file : {"DIR/frame-NNNNN.png", "DIR/scroller.gif", "DIR/music.wav"}) {

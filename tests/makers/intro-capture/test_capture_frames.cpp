@@ -42,7 +42,8 @@ void look_and_press() {
   probe.shown.resize(static_cast<size_t>(d->w) * d->h);
   for (int y = 0; y < d->h; ++y) {
     std::memcpy(&probe.shown[static_cast<size_t>(y) * d->w],
-                static_cast<const uint8_t*>(d->pixels) + y * d->pitch, static_cast<size_t>(d->w) * 2);
+                static_cast<const uint8_t*>(d->pixels) + y * d->pitch,
+                static_cast<size_t>(d->w) * 2);
   }
   for (const Press& p : *probe.presses) {
     if (p.frame != probe.frame) continue;
@@ -176,18 +177,47 @@ struct FrameCase {
 TEST(CaptureFrames, EqualTheIntroLoopsOwnFramesOnEveryLayout) {
   const FrameCase cases[] = {
       {"TV off: the first frames, both sides of the first character step, letters on screen",
-       "Off", TvOutMode::Off, {}, {0, 1, 19, 20, 21, 99, 400, 401}, 0, 0},
-      {"TV off: the pad does not move the picture", "Off", TvOutMode::Off,
-       {{10, 6}, {10, 4}}, {10, 11}, 0, 0},
-      {"On288: moved right, down, up and left, blanked on each press", "On288", TvOutMode::On288,
-       {{30, 6}, {30, 6}, {30, 4}, {31, 0}, {45, 2}, {45, 2}, {45, 2}}, {29, 30, 31, 32, 45, 46, 120},
-       6, 17},
-      {"On288: held against the right and bottom edges", "On288", TvOutMode::On288,
-       repeated(2, 6, 40) + repeated(2, 4, 40), {2, 3, 4}, 40, 48},
-      {"On240: held against the left and top edges, then one down", "On240", TvOutMode::On240,
-       repeated(1, 2, 9) + repeated(1, 0, 2) + std::vector<Press>{{5, 4}}, {0, 1, 2, 5, 6, 7}, 0, 1},
-      {"OnOther: the handheld's layout, the pad does nothing", "OnOther", TvOutMode::OnOther,
-       {{3, 6}}, {0, 3, 4}, 0, 0},
+       "Off",
+       TvOutMode::Off,
+       {},
+       {0, 1, 19, 20, 21, 99, 400, 401},
+       0,
+       0},
+      {"TV off: the pad does not move the picture",
+       "Off",
+       TvOutMode::Off,
+       {{10, 6}, {10, 4}},
+       {10, 11},
+       0,
+       0},
+      {"On288: moved right, down, up and left, blanked on each press",
+       "On288",
+       TvOutMode::On288,
+       {{30, 6}, {30, 6}, {30, 4}, {31, 0}, {45, 2}, {45, 2}, {45, 2}},
+       {29, 30, 31, 32, 45, 46, 120},
+       6,
+       17},
+      {"On288: held against the right and bottom edges",
+       "On288",
+       TvOutMode::On288,
+       repeated(2, 6, 40) + repeated(2, 4, 40),
+       {2, 3, 4},
+       40,
+       48},
+      {"On240: held against the left and top edges, then one down",
+       "On240",
+       TvOutMode::On240,
+       repeated(1, 2, 9) + repeated(1, 0, 2) + std::vector<Press>{{5, 4}},
+       {0, 1, 2, 5, 6, 7},
+       0,
+       1},
+      {"OnOther: the handheld's layout, the pad does nothing",
+       "OnOther",
+       TvOutMode::OnOther,
+       {{3, 6}},
+       {0, 3, 4},
+       0,
+       0},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,7 +296,8 @@ std::vector<std::vector<unsigned char>> play_gif(const std::string& path, int& w
     DGifSavedExtensionToGCB(gif, j, &gcb);
     if (gcb.DisposalMode > DISPOSE_DO_NOT) problem = "a disposal this player does not model";
     total_delay_cs += gcb.DelayTime;
-    const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     const GifImageDesc& d = image.ImageDesc;
     for (int y = 0; y < d.Height && map != nullptr; ++y) {
       for (int x = 0; x < d.Width; ++x) {
@@ -304,8 +335,8 @@ TEST(CaptureAnimation, ShowsTheSameFramesAsThePngsOnTheirTimes) {
     const std::string& dir = temp.path();
     const std::string range = std::to_string(c.first) + "-" + std::to_string(c.last);
     const std::string step = std::to_string(c.step);
-    std::vector<std::string> args = {"--out", dir, "--tv", c.tv, "--frames", range, "--every", step,
-                                     "--gif", range, "--gif-step", step};
+    std::vector<std::string> args = {"--out",   dir,  "--tv",  c.tv,  "--frames",   range,
+                                     "--every", step, "--gif", range, "--gif-step", step};
     if (c.presses != nullptr) args.insert(args.end(), {"--press", c.presses});
     const ProcessResult r = run_capture(args);
     ASSERT_TRUE(r.exited && r.exit_status == 0) << r.err;

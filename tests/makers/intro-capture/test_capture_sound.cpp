@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "intro_state.h"
 #include "capture_run.h"
+#include "intro_state.h"
 #include "music/music.h"
 
 namespace {
@@ -33,7 +33,8 @@ struct Wav {
 
 uint32_t u32(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
-         static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+         static_cast<uint8_t>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
 }
 
 uint16_t u16(const std::string& b, size_t at) {
@@ -47,8 +48,9 @@ Wav read_wav(const std::string& path) {
     w.problem = "no RIFF WAVE header";
     return w;
   }
-  if (u32(b, 4) != b.size() - 8) w.problem = "RIFF size " + std::to_string(u32(b, 4)) + " for a file of " +
-                                            std::to_string(b.size()) + " bytes";
+  if (u32(b, 4) != b.size() - 8)
+    w.problem = "RIFF size " + std::to_string(u32(b, 4)) + " for a file of " +
+                std::to_string(b.size()) + " bytes";
   bool have_data = false;
   for (size_t at = 12; at + 8 <= b.size();) {
     const std::string id = b.substr(at, 4);
@@ -81,7 +83,9 @@ double rms(const std::vector<int16_t>& samples) {
   return samples.empty() ? 0 : std::sqrt(sum / static_cast<double>(samples.size()));
 }
 
-double seconds_of(const Wav& w) { return static_cast<double>(w.samples.size()) / 2 / MIX_FREQUENCY; }
+double seconds_of(const Wav& w) {
+  return static_cast<double>(w.samples.size()) / 2 / MIX_FREQUENCY;
+}
 
 // The intro's mixer format: 22100 Hz, 16-bit signed PCM, stereo.
 void expect_intro_format(const Wav& w) {

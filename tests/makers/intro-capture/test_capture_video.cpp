@@ -52,8 +52,8 @@ std::vector<uint8_t> widened(const DecodedPng& png, int k) {
   const size_t stride = static_cast<size_t>(png.width) * k * 3;
   for (int y = 0; y < png.height * k; ++y) {
     for (int x = 0; x < png.width * k; ++x) {
-      std::memcpy(&out[y * stride + x * 3], &png.rgb[(static_cast<size_t>(y / k) * png.width + x / k) * 3],
-                  3);
+      std::memcpy(&out[y * stride + x * 3],
+                  &png.rgb[(static_cast<size_t>(y / k) * png.width + x / k) * 3], 3);
     }
   }
   return out;
@@ -69,7 +69,8 @@ double psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 std::vector<std::string> files_in(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   return names;
 }
 
@@ -79,7 +80,8 @@ void expect_success(const ProcessResult& r) {
 }
 
 // The PNG frames first..last of one set-up, in a folder of their own.
-void capture_pngs(const std::string& dir, long first, long last, const std::vector<std::string>& setup) {
+void capture_pngs(const std::string& dir, long first, long last,
+                  const std::vector<std::string>& setup) {
   std::vector<std::string> args = {"--out", dir, "--frames",
                                    std::to_string(first) + "-" + std::to_string(last)};
   args.insert(args.end(), setup.begin(), setup.end());
@@ -114,9 +116,10 @@ TEST(CaptureVideo, TheLosslessFormHoldsThePngFramesAndTheWavExactly) {
     const std::string out = dir / "video";
     const std::string pngs = dir / "png";
     std::filesystem::create_directory(out);
-    std::vector<std::string> args = {"--video",  out + "/intro.mkv",
-                                     "--scale",  std::to_string(c.scale),
-                                     "--frames", std::to_string(c.first) + "-" + std::to_string(c.last)};
+    std::vector<std::string> args = {
+        "--video",  out + "/intro.mkv",
+        "--scale",  std::to_string(c.scale),
+        "--frames", std::to_string(c.first) + "-" + std::to_string(c.last)};
     args.insert(args.end(), c.setup.begin(), c.setup.end());
     const ProcessResult r = run_capture(args);
     expect_success(r);
@@ -124,7 +127,8 @@ TEST(CaptureVideo, TheLosslessFormHoldsThePngFramesAndTheWavExactly) {
     EXPECT_EQ(r.err.find("frame 1 of"), std::string::npos);
     EXPECT_EQ(files_in(out), std::vector<std::string>{"intro.mkv"});
     capture_pngs(pngs, c.first, c.last, c.setup);
-    expect_success(run_capture({"--out", dir.path(), "--wav", "--seconds", seconds_text(c.last + 1)}));
+    expect_success(
+        run_capture({"--out", dir.path(), "--wav", "--seconds", seconds_text(c.last + 1)}));
 
     const DecodedVideo v = decode_video(out + "/intro.mkv", RATE);
     ASSERT_EQ(v.problem, "");
@@ -142,11 +146,12 @@ TEST(CaptureVideo, TheLosslessFormHoldsThePngFramesAndTheWavExactly) {
     }
     const std::vector<int16_t> wav = wav_samples(dir / "music.wav");
     ASSERT_EQ(static_cast<long>(wav.size()), first_sample_of(c.last + 1) * 2);
-    const std::vector<int16_t> wanted(wav.begin() + first_sample_of(c.first) * 2,
-                                      wav.begin() + first_sample_of(c.first + c.frames_expected) * 2);
+    const std::vector<int16_t> wanted(
+        wav.begin() + first_sample_of(c.first) * 2,
+        wav.begin() + first_sample_of(c.first + c.frames_expected) * 2);
     EXPECT_EQ(v.sound_start_seconds, 0.0);
-    EXPECT_TRUE(v.sound == wanted) << v.sound.size() / 2 << " sample frames, " << wanted.size() / 2
-                                   << " wanted";
+    EXPECT_TRUE(v.sound == wanted)
+        << v.sound.size() / 2 << " sample frames, " << wanted.size() / 2 << " wanted";
   }
 }
 
@@ -160,8 +165,8 @@ struct SharedForm {
 };
 
 // The lag, in samples, at which `got` matches `wanted` best (mono sums).
-long best_lag(const std::vector<int16_t>& got, const std::vector<int16_t>& wanted, long from, long length,
-              long max_lag) {
+long best_lag(const std::vector<int16_t>& got, const std::vector<int16_t>& wanted, long from,
+              long length, long max_lag) {
   long best = 0;
   double best_sum = -1e300;
   for (long lag = -max_lag; lag <= max_lag; ++lag) {
@@ -206,7 +211,8 @@ TEST(CaptureVideo, TheSharedFormsAreCloseToThePngsAndTheirSoundStartsWithTheMusi
     double worst = 99;
     for (long i = 0; i < FRAMES; ++i) {
       EXPECT_EQ(v.picture_pts[i], i);
-      worst = std::min(worst, psnr(v.pictures[i], widened(read_png(frame_file(dir / "png", i)), 3)));
+      worst =
+          std::min(worst, psnr(v.pictures[i], widened(read_png(frame_file(dir / "png", i)), 3)));
     }
     EXPECT_GE(worst, f.min_psnr);
     RecordProperty(std::string("worst_psnr") + f.extension, std::to_string(worst));
@@ -228,7 +234,9 @@ TEST(CaptureVideo, RefusalsSayWhyAndLeaveNothingBehind) {
   const Refusal refusals[] = {
       {{"--video", "@/intro.avi"}, 2, "end it in .mp4, .webm or .mkv"},
       {{"--video", "@/intro"}, 2, "end it in .mp4, .webm or .mkv"},
-      {{"--video", "@/missing/intro.mp4", "--frames", "0-9"}, 1, "cannot write @/missing/intro.mp4"},
+      {{"--video", "@/missing/intro.mp4", "--frames", "0-9"},
+       1,
+       "cannot write @/missing/intro.mp4"},
       {{"--video", "@/folder.mp4", "--frames", "0-9"}, 1, "it is a folder"},
       {{"--video", "@/intro.mp4", "--scale", "5"}, 2, "scale of 1 to 4"},
       {{"--video", "@/intro.mp4", "--scale", "0"}, 2, "scale of 1 to 4"},
@@ -261,8 +269,8 @@ TEST(CaptureVideo, OnATerminalAProgressLineGivesTheFramesDoneAndTheTimeLeft) {
   const TempFolder dir;
   const std::string text =
       run_on_terminal({"--video", dir / "intro.mp4", "--frames", "0-179", "--scale", "1"});
-  for (const char* part :
-       {"\rintro-capture: frame 60 of 180, about ", "\rintro-capture: frame 180 of 180, about 0 s left"}) {
+  for (const char* part : {"\rintro-capture: frame 60 of 180, about ",
+                           "\rintro-capture: frame 180 of 180, about 0 s left"}) {
     EXPECT_NE(text.find(part), std::string::npos) << text;
   }
   EXPECT_TRUE(file_exists(dir / "intro.mp4"));

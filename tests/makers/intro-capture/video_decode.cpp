@@ -48,14 +48,15 @@ AVCodecContext* open_decoder(AVFormatContext* file, int index) {
 void take_picture(Decoder& d, DecodedVideo& out) {
   const AVFrame* f = d.frame;
   if (d.converter == nullptr) {
-    d.converter = sws_getContext(
-        f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height, AV_PIX_FMT_RGB24,
-        SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    d.converter = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format),
+                                 f->width, f->height, AV_PIX_FMT_RGB24,
+                                 SWS_BILINEAR | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, nullptr,
+                                 nullptr, nullptr);
     // Undo the encoder's matrix and range as a player reads them from the file.
     const int space = f->colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
     const int* table = sws_getCoefficients(space);
-    sws_setColorspaceDetails(d.converter, table, f->color_range == AVCOL_RANGE_JPEG, table, 1, 0, 1 << 16,
-                             1 << 16);
+    sws_setColorspaceDetails(d.converter, table, f->color_range == AVCOL_RANGE_JPEG, table, 1, 0,
+                             1 << 16, 1 << 16);
   }
   std::vector<uint8_t> rgb(static_cast<size_t>(f->width) * f->height * 3);
   uint8_t* planes[] = {rgb.data()};
@@ -72,8 +73,9 @@ bool take_sound(Decoder& d, DecodedVideo& out) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout in{};  // the call takes its layouts unconst
     av_channel_layout_copy(&in, &f->ch_layout);
-    const int code = swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, out.sound_rate, &in,
-                                         static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+    const int code =
+        swr_alloc_set_opts2(&d.resampler, &stereo, AV_SAMPLE_FMT_S16, out.sound_rate, &in,
+                            static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
     if (code < 0 || swr_init(d.resampler) < 0) {
       return false;
@@ -88,8 +90,8 @@ bool take_sound(Decoder& d, DecodedVideo& out) {
   const size_t at = out.sound.size();
   out.sound.resize(at + static_cast<size_t>(room) * 2);
   uint8_t* planes[] = {reinterpret_cast<uint8_t*>(out.sound.data() + at)};
-  const int made =
-      swr_convert(d.resampler, planes, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+  const int made = swr_convert(d.resampler, planes, room,
+                               const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
   if (made < 0) return false;
   out.sound.resize(at + static_cast<size_t>(made) * 2);
   return true;
@@ -140,7 +142,8 @@ DecodedVideo decode_video(const std::string& path, int sound_rate) {
   out.width = d.video->width;
   out.height = d.video->height;
   out.frame_rate = av_q2d(d.file->streams[d.video_index]->avg_frame_rate);
-  out.duration_seconds = d.file->duration > 0 ? static_cast<double>(d.file->duration) / AV_TIME_BASE : 0;
+  out.duration_seconds =
+      d.file->duration > 0 ? static_cast<double>(d.file->duration) / AV_TIME_BASE : 0;
   bool ok = true;
   while (ok && av_read_frame(d.file, d.packet) >= 0) {
     AVCodecContext* c = d.packet->stream_index == d.video_index   ? d.video

@@ -24,12 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string ICON = "/usr/share/icons/Adwaita/512x512/places/folder-pictures.png";  // adwaita-icon-theme
-const std::string WALLPAPER = "/usr/share/desktop-base/emerald-theme/grub/grub-16x9.png";  // desktop-base
+const std::string ICON =
+    "/usr/share/icons/Adwaita/512x512/places/folder-pictures.png";  // adwaita-icon-theme
+const std::string WALLPAPER =
+    "/usr/share/desktop-base/emerald-theme/grub/grub-16x9.png";  // desktop-base
 const std::string DEJAVU = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 const std::string LIBERATION = "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf";
 const std::string FREEFONT = "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf";
-const std::string OPENSYMBOL = "/usr/share/fonts/truetype/libreoffice/opens___.ttf";  // fonts-opensymbol
+const std::string OPENSYMBOL =
+    "/usr/share/fonts/truetype/libreoffice/opens___.ttf";  // fonts-opensymbol
 
 ProcessResult run(std::vector<std::string> argv, int timeout = 120) {
   ProcessSpec launch;
@@ -50,11 +53,14 @@ ProcessResult media(const std::vector<std::string>& args, const std::string& out
 // The build's embed step on a media folder, its gaps filled from assets/.
 ProcessResult build_checks(const std::string& folder) {
   std::vector<std::string> argv = {CMAKE_COMMAND};
-  const char* kinds[4][2] = {{"MUSIC", "music.s3m"}, {"BACKGROUND", "background.bmp"}, {"FONT", "font.bmp"},
+  const char* kinds[4][2] = {{"MUSIC", "music.s3m"},
+                             {"BACKGROUND", "background.bmp"},
+                             {"FONT", "font.bmp"},
                              {"MESSAGE", "message.txt"}};
   for (auto& k : kinds) {
     const std::string mine = folder + "/" + k[1];
-    argv.push_back(std::string("-D") + k[0] + "=" + (fs::exists(mine) ? mine : std::string(ASSETS_DIR) + "/" + k[1]));
+    argv.push_back(std::string("-D") + k[0] + "=" +
+                   (fs::exists(mine) ? mine : std::string(ASSETS_DIR) + "/" + k[1]));
   }
   argv.push_back("-DOUTPUT=" + folder + "/embedded.cpp");
   argv.push_back("-P");
@@ -113,14 +119,14 @@ double mean_difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 struct PictureCase {
   const char* name;
-  std::vector<std::string> make;  // ImageMagick arguments after the source, "" for the source itself
+  std::vector<std::string>
+      make;  // ImageMagick arguments after the source, "" for the source itself
   std::string source;
   // Header facts of the made file, so the case really is of that form.
   size_t header_at;
   uint32_t header_value;
 };
 void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
-
 
 class Pictures : public ::testing::TestWithParam<PictureCase> {};
 
@@ -143,19 +149,22 @@ TEST_P(Pictures, BecomeABackgroundTheBuildAcceptsAndThatLooksLikeTheSource) {
   if (c.header_at) {
     const std::string bytes = read_file(input);
     ASSERT_GT(bytes.size(), c.header_at + 4);
-    ASSERT_EQ(le32(bytes, c.header_at), c.header_value) << "the fixture is not of the form the case is about";
+    ASSERT_EQ(le32(bytes, c.header_at), c.header_value)
+        << "the fixture is not of the form the case is about";
   }
   const ProcessResult r = media({"picture", input}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("Wrote " + tmp / "m/background.bmp"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("of its pixels differ from their darkened copy"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("of its pixels differ from their darkened copy"), std::string::npos)
+      << r.out;
   EXPECT_TRUE(fs::exists(tmp / "m/preview.png"));
   expect_accepted_by_build(tmp / "m");
 
   // Against ImageMagick's own scaling of the same picture over black:
   // a flipped, mirrored, shifted or colour-swapped result is far off.
-  const ProcessResult ref = run({CONVERT, input, "-background", "black", "-flatten", "-resize", "320x240^",
-                                 "-gravity", "center", "-extent", "320x240", "-depth", "8", tmp / "ref.png"});
+  const ProcessResult ref =
+      run({CONVERT, input, "-background", "black", "-flatten", "-resize", "320x240^", "-gravity",
+           "center", "-extent", "320x240", "-depth", "8", tmp / "ref.png"});
   ASSERT_EQ(ref.exit_status, 0) << ref.err;
   int w = 0, h = 0, rw = 0, rh = 0;
   const std::vector<uint8_t> mine = bmp_rgb(tmp / "m/background.bmp", w, h);
@@ -176,8 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"Photograph", {"rose.png"}, "rose:", 0, 0},
         PictureCase{"SixteenColourPng", {"-colors", "16", "PNG8:c16.png"}, WALLPAPER, 0, 0},
         PictureCase{"BmpWith124ByteHeader", {"v5.bmp"}, ICON, 14, 124},
-        PictureCase{"RleCompressedBmp", {"-colors", "256", "-compress", "RLE", "BMP3:rle.bmp"}, WALLPAPER, 30, 1},
-        PictureCase{"ShortPaletteBmp", {"-colors", "256", "-type", "Palette", "BMP3:short.bmp"}, WALLPAPER, 0, 0},
+        PictureCase{"RleCompressedBmp",
+                    {"-colors", "256", "-compress", "RLE", "BMP3:rle.bmp"},
+                    WALLPAPER,
+                    30,
+                    1},
+        PictureCase{"ShortPaletteBmp",
+                    {"-colors", "256", "-type", "Palette", "BMP3:short.bmp"},
+                    WALLPAPER,
+                    0,
+                    0},
         PictureCase{"GreyscaleJpeg", {"-colorspace", "Gray", "grey.jpg"}, "rose:", 0, 0}),
     [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
 
@@ -208,13 +225,19 @@ class BandReports : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(BandReports, TellHowTheLettersWillRead) {
   TempFolder tmp;
-  const ProcessResult made = run({CONVERT, "-size", "400x300", std::string("xc:") + GetParam().colour, tmp / "flat.png"});
+  const ProcessResult made =
+      run({CONVERT, "-size", "400x300", std::string("xc:") + GetParam().colour, tmp / "flat.png"});
   ASSERT_EQ(made.exit_status, 0) << made.err;
   const ProcessResult r = media({"picture", tmp / "flat.png"}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_NE(r.out.find(std::string("  ") + GetParam().readable + " of its pixels differ"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Warning: the picture is dark") != std::string::npos, GetParam().dark_warning) << r.out;
-  EXPECT_EQ(r.out.find("close to red, where") != std::string::npos, GetParam().red_warning) << r.out;
+  EXPECT_NE(r.out.find(std::string("  ") + GetParam().readable + " of its pixels differ"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Warning: the picture is dark") != std::string::npos,
+            GetParam().dark_warning)
+      << r.out;
+  EXPECT_EQ(r.out.find("close to red, where") != std::string::npos, GetParam().red_warning)
+      << r.out;
 }
 
 // On the 16-bit display grey 16 shows as 16 and dims to 8; grey 32 shows as
@@ -244,8 +267,9 @@ TEST(Picture, FitAndCropPlaceThePictureAsAsked) {
   // A crop of the icon's top-left quarter is its folder tab, not the camera in the middle.
   r = media({"picture", ICON, "--fit", "0,0,256,192"}, tmp / "crop");
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  const ProcessResult ref = run({CONVERT, ICON, "-background", "black", "-flatten", "-crop", "256x192+0+0",
-                                 "-resize", "320x240!", "-depth", "8", tmp / "ref.png"});
+  const ProcessResult ref =
+      run({CONVERT, ICON, "-background", "black", "-flatten", "-crop", "256x192+0+0", "-resize",
+           "320x240!", "-depth", "8", tmp / "ref.png"});
   ASSERT_EQ(ref.exit_status, 0) << ref.err;
   int rw = 0, rh = 0;
   rgb = bmp_rgb(tmp / "crop/background.bmp", w, h);
@@ -261,7 +285,6 @@ struct Refusal {
 };
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
-
 class PictureRefusals : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(PictureRefusals, SayWhatToDoAndWriteNothing) {
@@ -270,7 +293,8 @@ TEST_P(PictureRefusals, SayWhatToDoAndWriteNothing) {
   write_file(tmp / "cut.png", read_file(ICON).substr(0, 300));
   ASSERT_EQ(run({CONVERT, "rose:", "-colorspace", "CMYK", tmp / "print.jpg"}).exit_status, 0);
   std::vector<std::string> args = {"picture"};
-  for (const std::string& a : GetParam().args) args.push_back(a.rfind("TMP/", 0) == 0 ? tmp / a.substr(4) : a);
+  for (const std::string& a : GetParam().args)
+    args.push_back(a.rfind("TMP/", 0) == 0 ? tmp / a.substr(4) : a);
   const ProcessResult r = media(args, tmp / "m");
   EXPECT_NE(r.exit_status, 0);
   EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
@@ -279,6 +303,7 @@ TEST_P(PictureRefusals, SayWhatToDoAndWriteNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureRefusals,
+<<<<<<< HEAD
     ::testing::Values(Refusal{"NotAPicture", {"TMP/notes.png"}, "save it as PNG first"},
                       Refusal{"CutShortPng", {"TMP/cut.png"}, "damaged"},
                       Refusal{"CmykJpeg", {"TMP/print.jpg"}, "save it as an RGB JPEG or a PNG first"},
@@ -289,13 +314,23 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"CropPastLong", {ICON, "--fit", "0,0,99999999999,10"}, "not '0,0,99999999999,10'"},
                       Refusal{"CropOfFiveNumbers", {ICON, "--fit", "0,0,10,10,5"}, "not '0,0,10,10,5'"},
                       Refusal{"Missing", {"TMP/none.png"}, "no such file: check the name"}),
+=======
+    ::testing::Values(
+        Refusal{"NotAPicture", {"TMP/notes.png"}, "save it as PNG first"},
+        Refusal{"CutShortPng", {"TMP/cut.png"}, "damaged"},
+        Refusal{"CmykJpeg", {"TMP/print.jpg"}, "save it as an RGB JPEG or a PNG first"},
+        Refusal{"CropOutside", {ICON, "--fit", "400,400,200,200"}, "does not lie inside"},
+        Refusal{"BadFit", {ICON, "--fit", "stretch"}, "--fit takes fill, fit or X,Y,W,H"},
+        Refusal{"Missing", {"TMP/none.png"}, "cannot read"}),
+>>>>>>> main
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------- fonts
 
 // Pixel index (0 black, 1 body, 2 outline) of the strip at x, y (top row 0).
 int strip_pixel(const std::string& bmp, int x, int y) {
-  const unsigned char byte = static_cast<unsigned char>(bmp[118 + size_t(19 - y) * 592 + size_t(x) / 2]);
+  const unsigned char byte =
+      static_cast<unsigned char>(bmp[118 + size_t(19 - y) * 592 + size_t(x) / 2]);
   return x % 2 ? byte & 15 : byte >> 4;
 }
 
@@ -305,7 +340,6 @@ struct FontCase {
   std::string missing;  // the characters the report must list as lacking, "" for none
 };
 void PrintTo(const FontCase& c, std::ostream* os) { *os << c.name; }
-
 
 class Fonts : public ::testing::TestWithParam<FontCase> {};
 
@@ -318,7 +352,8 @@ TEST_P(Fonts, GiveAStripTheBuildAcceptsWithEveryGlyphTheFontHas) {
   if (c.missing.empty())
     EXPECT_EQ(r.out.find("no glyph"), std::string::npos) << r.out;
   else
-    EXPECT_NE(r.out.find("no glyph for " + std::to_string((c.missing.size() + 1) / 2) + " characters: " + c.missing),
+    EXPECT_NE(r.out.find("no glyph for " + std::to_string((c.missing.size() + 1) / 2) +
+                         " characters: " + c.missing),
               std::string::npos)
         << r.out;
   const std::string bmp = read_file(tmp / "m/font.bmp");
@@ -332,11 +367,13 @@ TEST_P(Fonts, GiveAStripTheBuildAcceptsWithEveryGlyphTheFontHas) {
         edge += v == 2;
         // Letters keep clear of the cell's sides, or they run together; marks
         // that belong to the letter before or after them stand against it.
-        const bool set_against = std::string(".,:;!?()").find(static_cast<char>(code)) != std::string::npos;
+        const bool set_against =
+            std::string(".,:;!?()").find(static_cast<char>(code)) != std::string::npos;
         if (v != 0 && !set_against && (x == 0 || x == 19)) ++border;
         EXPECT_LE(v, 2);
       }
-    const bool lacking = code == ' ' || c.missing.find(static_cast<char>(code)) != std::string::npos;
+    const bool lacking =
+        code == ' ' || c.missing.find(static_cast<char>(code)) != std::string::npos;
     // A thin mark (a hyphen, a small stop) may come out as outline only: a
     // body that thin would leave gaps in the outline on the wave.
     const bool stroked = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
@@ -364,11 +401,13 @@ TEST(Font, AMessageUsingGlyphsTheFontLacksIsPointedOut) {
   ASSERT_EQ(media({"message", tmp / "story.txt"}, tmp / "m").exit_status, 0);
   ProcessResult r = media({"font", OPENSYMBOL}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_EQ(r.out.find("uses characters that"), std::string::npos) << r.out;  // digits and marks: all there
+  EXPECT_EQ(r.out.find("uses characters that"), std::string::npos)
+      << r.out;  // digits and marks: all there
   write_file(tmp / "story.txt", "Hello 42");
   r = media({"message", tmp / "story.txt"}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_NE(r.out.find("has no glyph for: E H L O (they show as gaps)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("has no glyph for: E H L O (they show as gaps)"), std::string::npos)
+      << r.out;
 }
 
 TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnGlyphs) {
@@ -377,7 +416,8 @@ TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnGlyphs) {
   const std::string hand_drawn = "@AB8EIMW.,:;!?*";
   TempFolder tmp;
   ASSERT_EQ(media({"font", DEJAVU}, tmp / "m").exit_status, 0);
-  const std::string mine = read_file(tmp / "m/font.bmp"), committed = read_file(std::string(ASSETS_DIR) + "/font.bmp");
+  const std::string mine = read_file(tmp / "m/font.bmp"),
+                    committed = read_file(std::string(ASSETS_DIR) + "/font.bmp");
   ASSERT_EQ(mine.size(), committed.size());
   int differing_elsewhere = 0, differing_hand_drawn = 0;
   for (int y = 0; y < 20; ++y)
@@ -400,7 +440,8 @@ TEST(Font, WeightChangesTheLetters) {
       for (int x = 0; x < 1180; ++x) n += strip_pixel(bmp, x, y) == index;
     return n;
   };
-  const std::string light = read_file(tmp / "light/font.bmp"), heavy = read_file(tmp / "heavy/font.bmp");
+  const std::string light = read_file(tmp / "light/font.bmp"),
+                    heavy = read_file(tmp / "heavy/font.bmp");
   EXPECT_GT(count(heavy, 1), count(light, 1) * 11 / 10);
   const ProcessResult bad = media({"font", LIBERATION, "--weight", "500"}, tmp / "bad");
   EXPECT_EQ(bad.exit_status, 2);
@@ -430,7 +471,6 @@ struct MessageCase {
 };
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
-
 class Messages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(Messages, BecomeTheScrollTextTheBuildAccepts) {
@@ -445,12 +485,20 @@ TEST_P(Messages, BecomeTheScrollTextTheBuildAccepts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Messages,
     ::testing::Values(
-        MessageCase{"AccentsQuotesDashes", "Caf\xC3\xA9 \xE2\x80\x9Cna\xC3\xAF" "ve\xE2\x80\x9D \xE2\x80\x94 it\xE2\x80\x99s Stra\xC3\x9F" "e, \xC3\x85ngstr\xC3\xB6m\xE2\x80\xA6",
+        MessageCase{"AccentsQuotesDashes",
+                    "Caf\xC3\xA9 \xE2\x80\x9Cna\xC3\xAF"
+                    "ve\xE2\x80\x9D \xE2\x80\x94 it\xE2\x80\x99s Stra\xC3\x9F"
+                    "e, \xC3\x85ngstr\xC3\xB6m\xE2\x80\xA6",
                     "CAFE \"NAIVE\" - IT'S STRASSE, ANGSTROM..."},
-        MessageCase{"WhitespaceCollapsed", "\xEF\xBB\xBF  one\ttwo\r\n\n   three\xC2\xA0" "four  \n", "ONE TWO THREE FOUR"},
+        MessageCase{"WhitespaceCollapsed",
+                    "\xEF\xBB\xBF  one\ttwo\r\n\n   three\xC2\xA0"
+                    "four  \n",
+                    "ONE TWO THREE FOUR"},
         MessageCase{"ExactlyFull", std::string(803, 'A'), std::string(803, 'A')},
         MessageCase{"InvertedMarksDropped", "\xC2\xBFQu\xC3\xA9?\t\xC2\xA1S\xC3\xAD!", "QUE? SI!"},
-        MessageCase{"SignsToTheirNearestForm", "\xC2\xAB" "10 \xE2\x82\xAC\xC2\xBB \xE2\x80\x93 [a] {b} \xC2\xBD\xE2\x80\xA6",
+        MessageCase{"SignsToTheirNearestForm",
+                    "\xC2\xAB"
+                    "10 \xE2\x82\xAC\xC2\xBB \xE2\x80\x93 [a] {b} \xC2\xBD\xE2\x80\xA6",
                     "\"10 EUR\" - (A) (B) 1/2..."},
         MessageCase{"OtherSignsDropped", "snow\xE2\x98\x83man ~ ok", "SNOWMAN OK"}),
     [](const ::testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
@@ -462,7 +510,6 @@ struct MessageRefusal {
 };
 void PrintTo(const MessageRefusal& c, std::ostream* os) { *os << c.name; }
 
-
 class MessageRefusals : public ::testing::TestWithParam<MessageRefusal> {};
 
 TEST_P(MessageRefusals, SayWhereAndWhy) {
@@ -470,7 +517,8 @@ TEST_P(MessageRefusals, SayWhereAndWhy) {
   write_file(tmp / "story.txt", GetParam().input);
   const ProcessResult r = media({"message", tmp / "story.txt"}, tmp / "m");
   EXPECT_EQ(r.exit_status, 1);
-  for (const std::string& s : GetParam().says) EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
+  for (const std::string& s : GetParam().says)
+    EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
   EXPECT_FALSE(fs::exists(tmp / "m/message.txt"));
 }
 
@@ -487,19 +535,25 @@ INSTANTIATE_TEST_SUITE_P(
         MessageRefusal{"OnlySpaces", " \t\n ", {"the text is empty"}},
         // 200 words of 5 to 7 characters and their spaces: 1,489 characters, 686 too many;
         // the 803rd is in the 115th word, on the 12th line.
-        MessageRefusal{"TooLong", words(200), {"686 characters too long", "\"WORD114\" (line 12, column 33)"}},
+        MessageRefusal{
+            "TooLong", words(200), {"686 characters too long", "\"WORD114\" (line 12, column 33)"}},
         MessageRefusal{"OneOver", std::string(804, 'B'), {"1 characters too long"}},
         MessageRefusal{"OnlySignsTheFontLacks", "\xE2\x98\x83 ~", {"the text is empty"}},
-        MessageRefusal{"NotUtf8", "caf\xE9 latin-1", {"line 1, column 4: bytes that are not UTF-8"}}),
-    [](const ::testing::TestParamInfo<MessageRefusal>& info) { return std::string(info.param.name); });
+        MessageRefusal{
+            "NotUtf8", "caf\xE9 latin-1", {"line 1, column 4: bytes that are not UTF-8"}}),
+    [](const ::testing::TestParamInfo<MessageRefusal>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(Message, EveryChangeIsReportedWhereItWas) {
   TempFolder tmp;
   write_file(tmp / "story.txt", "ok\n\xC2\xBFya?\tno\xE2\x80\xA6 \xE2\x98\x83");
   const ProcessResult r = media({"message", tmp / "story.txt"}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.err;
-  for (const char* s : {"line 2, column 1: '\xC2\xBF' (U+00BF) dropped", "line 2, column 5: a tab -> a space",
-                        "line 2, column 8: '\xE2\x80\xA6' (U+2026) -> ...", "line 2, column 10: '\xE2\x98\x83' (U+2603) dropped"})
+  for (const char* s :
+       {"line 2, column 1: '\xC2\xBF' (U+00BF) dropped", "line 2, column 5: a tab -> a space",
+        "line 2, column 8: '\xE2\x80\xA6' (U+2026) -> ...",
+        "line 2, column 10: '\xE2\x98\x83' (U+2603) dropped"})
     EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
   EXPECT_EQ(read_file(tmp / "m/message.txt"), padded("OK YA? NO..."));
 }
@@ -509,9 +563,11 @@ TEST(Message, StrictRefusesWhatTheFontLacksAndSaysWhere) {
   write_file(tmp / "story.txt", "fine \xC3\xA9\nbut ~ and {x} \xE2\x82\xAC");
   const ProcessResult r = media({"message", tmp / "story.txt", "--strict"}, tmp / "m");
   EXPECT_EQ(r.exit_status, 1);
-  for (const char* s : {"line 2, column 5: '~'", "line 2, column 11: '{'", "line 2, column 13: '}'", "line 2, column 15: U+20AC"})
+  for (const char* s : {"line 2, column 5: '~'", "line 2, column 11: '{'", "line 2, column 13: '}'",
+                        "line 2, column 15: U+20AC"})
     EXPECT_NE(r.err.find(s), std::string::npos) << s << "\n" << r.err;
-  EXPECT_EQ(r.err.find("line 1"), std::string::npos) << "accents still become their letters\n" << r.err;
+  EXPECT_EQ(r.err.find("line 1"), std::string::npos) << "accents still become their letters\n"
+                                                     << r.err;
   EXPECT_FALSE(fs::exists(tmp / "m/message.txt"));
 }
 
@@ -544,13 +600,15 @@ TEST(Music, TheProjectsModuleMatchesItsKnownLength) {
   const ProcessResult r = media({"music", std::string(ASSETS_DIR) + "/music.s3m"}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.err;
   // The same song through openmpt123, an independent player: its length in seconds.
-  const ProcessResult other = run({OPENMPT123, "--info", "--subsong", "0", std::string(ASSETS_DIR) + "/music.s3m"});
+  const ProcessResult other =
+      run({OPENMPT123, "--info", "--subsong", "0", std::string(ASSETS_DIR) + "/music.s3m"});
   ASSERT_EQ(other.exit_status, 0) << other.err;
   const size_t at = (other.out + other.err).find("Duration...: ");
   ASSERT_NE(at, std::string::npos) << other.out << other.err;
   int minutes = 0;
   double seconds = 0;
-  ASSERT_EQ(std::sscanf((other.out + other.err).c_str() + at + 13, "%d:%lf", &minutes, &seconds), 2);
+  ASSERT_EQ(std::sscanf((other.out + other.err).c_str() + at + 13, "%d:%lf", &minutes, &seconds),
+            2);
   const size_t played = r.out.find("Played as the intro plays it: ");
   ASSERT_NE(played, std::string::npos) << r.out;
   const double ours = std::atof(r.out.c_str() + played + 30);
@@ -614,7 +672,8 @@ TEST(Music, ALoopIsToldFromAnEnd) {
 // strikes a note on each channel at row 0, and `cells` add effects.
 constexpr double ROW_SECONDS = 0.12;
 struct Cell {
-  int row, channel, command, info;  // command 2 = B (jump), 3 = C (break); NOTE_ONLY a note, no effect
+  int row, channel, command,
+      info;  // command 2 = B (jump), 3 = C (break); NOTE_ONLY a note, no effect
 };
 constexpr int NOTE_ONLY = -1;
 struct Song {
@@ -653,7 +712,8 @@ std::string build_s3m(const Song& song) {
   m[ins + 0x1C] = char(song.sample_volume), m[ins + 0x1F] = 1;
   put32(ins + 0x20, 8363);
   std::memcpy(&m[ins + 0x4C], "SCRS", 4);
-  for (size_t i = 0; i < length; ++i) m += char(i % 40 < 20 ? 128 + song.amplitude : 128 - song.amplitude);
+  for (size_t i = 0; i < length; ++i)
+    m += char(i % 40 < 20 ? 128 + song.amplitude : 128 - song.amplitude);
   for (size_t p = 0; p < npat; ++p) {
     align();
     put16(pointers + 2 + 2 * p, unsigned(m.size() / 16));
@@ -693,7 +753,8 @@ double reported(const std::string& out, const std::string& label) {
 Render play_as_intro(const std::string& module, double seconds, double after_loop) {
   Render r;
   std::string error;
-  EXPECT_TRUE(render_module(std::vector<uint8_t>(module.begin(), module.end()), seconds, after_loop, -1, false, r, error))
+  EXPECT_TRUE(render_module(std::vector<uint8_t>(module.begin(), module.end()), seconds, after_loop,
+                            -1, false, r, error))
       << error;
   return r;
 }
@@ -701,7 +762,9 @@ Render play_as_intro(const std::string& module, double seconds, double after_loo
 // Frames from the start that two renders share exactly.
 size_t same_frames(const Render& a, const Render& b) {
   size_t n = 0;
-  while (n < a.count() && n < b.count() && a.frames[2 * n] == b.frames[2 * n] && a.frames[2 * n + 1] == b.frames[2 * n + 1]) ++n;
+  while (n < a.count() && n < b.count() && a.frames[2 * n] == b.frames[2 * n] &&
+         a.frames[2 * n + 1] == b.frames[2 * n + 1])
+    ++n;
   return n;
 }
 
@@ -709,10 +772,10 @@ struct LoopCase {
   const char* name;
   Song song;
   std::vector<std::string> options;
-  double ends_at;          // seconds: where the song stops or first jumps back as it is
-  int loop_position;       // where the jump must go, as libmikmod counts positions
-  double loop_point;       // seconds into the song at which that position starts
-  std::string says;        // the edit, in the report
+  double ends_at;     // seconds: where the song stops or first jumps back as it is
+  int loop_position;  // where the jump must go, as libmikmod counts positions
+  double loop_point;  // seconds into the song at which that position starts
+  std::string says;   // the edit, in the report
 };
 void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
 
@@ -752,28 +815,65 @@ const std::vector<std::vector<Cell>> TWO_PLAIN = {{}, {}};
 INSTANTIATE_TEST_SUITE_P(
     Cases, Loops,
     ::testing::Values(
-        LoopCase{"EndsWithoutJump", Song{{0, 1}, TWO_PLAIN}, {"--loop"}, 15.36, 0, 0.0,
+        LoopCase{"EndsWithoutJump",
+                 Song{{0, 1}, TWO_PLAIN},
+                 {"--loop"},
+                 15.36,
+                 0,
+                 0.0,
                  "row 63, the last row the song plays: added B00 on channel 1, empty there"},
-        LoopCase{"AlreadyLoopsElsewhere", Song{{0, 1, 2}, {{}, {}, {{63, 0, 2, 1}}}}, {"--loop", "0"}, 23.04, 0, 0.0,
+        LoopCase{"AlreadyLoopsElsewhere",
+                 Song{{0, 1, 2}, {{}, {}, {{63, 0, 2, 1}}}},
+                 {"--loop", "0"},
+                 23.04,
+                 0,
+                 0.0,
                  "replaced B01 on channel 1 with B00"},
-        LoopCase{"BreakInTheMiddleOfThePattern", Song{{0, 1}, {{}, {{20, 1, 3, 0}}}}, {"--loop"}, 7.68 + 21 * 0.12, 0,
-                 0.0, "order 1 (pattern 1), row 20, the last row the song plays: replaced C00 on channel 2 with B00"},
+        LoopCase{"BreakInTheMiddleOfThePattern",
+                 Song{{0, 1}, {{}, {{20, 1, 3, 0}}}},
+                 {"--loop"},
+                 7.68 + 21 * 0.12,
+                 0,
+                 0.0,
+                 "order 1 (pattern 1), row 20, the last row the song plays: replaced C00 on "
+                 "channel 2 with B00"},
         // The last pattern played before: the jump goes into a copy, once with
         // room for its pointer in the header and once with none (everything moves).
-        LoopCase{"EndsOnAPatternPlayedBefore", Song{{0, 1, 0}, TWO_PLAIN}, {"--loop", "1"}, 23.04, 1, 7.68,
+        LoopCase{"EndsOnAPatternPlayedBefore",
+                 Song{{0, 1, 0}, TWO_PLAIN},
+                 {"--loop", "1"},
+                 23.04,
+                 1,
+                 7.68,
                  "order 2 now has a copy of it of its own, pattern 2"},
-        LoopCase{"EndsOnAPatternPlayedBeforeWithAFullHeader", Song{{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, TWO_PLAIN},
-                 {"--loop"}, 76.8, 0, 0.0, "order 9 now has a copy of it of its own, pattern 2"},
+        LoopCase{"EndsOnAPatternPlayedBeforeWithAFullHeader",
+                 Song{{0, 1, 0, 1, 0, 1, 0, 1, 0, 1}, TWO_PLAIN},
+                 {"--loop"},
+                 76.8,
+                 0,
+                 0.0,
+                 "order 9 now has a copy of it of its own, pattern 2"},
         // Order 1 is the first one played, and position 0 to libmikmod.
-        LoopCase{"MarkersAndAnEmptyOrder", Song{{254, 0, 1, 255, 1}, TWO_PLAIN}, {"--loop", "1"}, 15.36, 0, 0.0,
+        LoopCase{"MarkersAndAnEmptyOrder",
+                 Song{{254, 0, 1, 255, 1}, TWO_PLAIN},
+                 {"--loop", "1"},
+                 15.36,
+                 0,
+                 0.0,
                  "order 2 (pattern 1), row 63"},
         // The last row's only free effect column is on an event with a note:
         // its flag byte must say an effect now follows.
-        LoopCase{"ANoteWithoutEffectOnTheLastRow", Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, NOTE_ONLY, 0}}}},
-                 {"--loop"}, 15.36, 0, 0.0, "added B00 to channel 2's event"},
+        LoopCase{"ANoteWithoutEffectOnTheLastRow",
+                 Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, NOTE_ONLY, 0}}}},
+                 {"--loop"},
+                 15.36,
+                 0,
+                 0.0,
+                 "added B00 to channel 2's event"},
         // Channel 2 has two events there, the first with a volume slide (D00):
         // an effect added to the second would replace it.
         LoopCase{"AChannelWithTwoEventsOnTheLastRow",
+<<<<<<< HEAD
                  Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 4, 0}, {63, 1, NOTE_ONLY, 0}}}, 3}, {"--loop"}, 15.36, 0,
                  0.0, "added B00 on channel 3, empty there"},
         // A command past Z, as a damaged or cut-short pattern may hold: libmikmod plays nothing for it.
@@ -785,6 +885,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {"--loop"}, 15.36, 0, 0.0,
                  "added B00 on channel 3, which the song does not use (it plays nothing; enabled in the header's "
                  "channel settings, byte 0x42: 255 -> 1)"}),
+=======
+                 Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 4, 0}, {63, 1, NOTE_ONLY, 0}}}, 3},
+                 {"--loop"},
+                 15.36,
+                 0,
+                 0.0,
+                 "added B00 on channel 3, empty there"},
+        // A command past Z, as a damaged or cut-short pattern may hold: libmikmod plays nothing for
+        // it.
+        LoopCase{"AnUnknownEffectOnTheLastRow",
+                 Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 0xB1, 0xB8}}}},
+                 {"--loop"},
+                 15.36,
+                 0,
+                 0.0,
+                 "wrote B00 into the unknown effect (command 177) of channel 2"}),
+>>>>>>> main
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 std::vector<Cell> all_channels_busy(int channels) {
@@ -801,18 +918,31 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
     const char* says;
   } cases[] = {
       // Rows 60 to 63 played twice by a pattern loop (SB0, SB1).
-      {Song{{0, 1}, {{}, {{60, 0, 19, 0xB0}, {63, 0, 19, 0xB1}}}}, {"--loop"}, "a pattern loop (effect SBx) also plays"},
+      {Song{{0, 1}, {{}, {{60, 0, 19, 0xB0}, {63, 0, 19, 0xB1}}}},
+       {"--loop"},
+       "a pattern loop (effect SBx) also plays"},
       {Song{{0, 1}, TWO_PLAIN}, {"--loop", "7"}, "order 7 is not one the song plays"},
+<<<<<<< HEAD
       // All 16 channels the intro mixes have an effect (A06, the speed it
       // has) on the last row, and a 17th would be one more than it mixes.
       {Song{{0, 1}, {{}, all_channels_busy(16)}, 16}, {"--loop"},
        "no other channel is free for the jump back (the intro mixes at most 16 enabled channels, and the song has 16)"},
+=======
+      // Both channels have an effect (A06, the speed it has) on the last row.
+      {Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 1, 6}}}},
+       {"--loop"},
+       "no free place for the jump back"},
+>>>>>>> main
       // A pattern delay (SE2, SE1) holds the last row, and the loop goes to
       // the first order: there is no order before it to jump through.
-      {Song{{0, 1}, {{}, {{63, 0, 19, 0xE2}}}, 3}, {"--loop"}, "a loop to the first order played cannot be written"},
-      {Song{{0, 1}, {{}, {{20, 1, 3, 0}, {20, 0, 19, 0xE1}}}, 3}, {"--loop"},
+      {Song{{0, 1}, {{}, {{63, 0, 19, 0xE2}}}, 3},
+       {"--loop"},
+       "a loop to the first order played cannot be written"},
+      {Song{{0, 1}, {{}, {{20, 1, 3, 0}, {20, 0, 19, 0xE1}}}, 3},
+       {"--loop"},
        "a loop to the first order played cannot be written"},
       // The jump through the order before needs a second free effect column.
+<<<<<<< HEAD
       // (Sixteen channels: SE2 on the first, an effect on all but the second.)
       {Song{{0, 1, 2}, {{}, {}, [] {
               std::vector<Cell> c = all_channels_busy(16);
@@ -821,6 +951,11 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
               return c;
             }()}, 16},
        {"--loop", "1"}, "no other channel is free for the C63 the jump back needs"},
+=======
+      {Song{{0, 1, 2}, {{}, {}, {{63, 0, 19, 0xE2}}}},
+       {"--loop", "1"},
+       "no free place for the C63"},
+>>>>>>> main
   };
   for (const auto& c : cases) {
     write_file(tmp / "song.s3m", build_s3m(c.song));
@@ -855,9 +990,9 @@ TEST(Music, ALastRowHeldByAPatternDelayLoopsFromTheFirstRowOfTheLoop) {
   EXPECT_FALSE(after.ended);
   EXPECT_GE(double(same_frames(before, after)), (ends_at - 0.003) * kMixRate);
   // After the delay: order 1 from row 0, then row 1 a row later.
-  const auto landed = std::find_if(after.rows.begin(), after.rows.end(), [&](const Render::Row& row) {
-    return row.frame > size_t((ends_at - 0.05) * kMixRate);
-  });
+  const auto landed = std::find_if(
+      after.rows.begin(), after.rows.end(),
+      [&](const Render::Row& row) { return row.frame > size_t((ends_at - 0.05) * kMixRate); });
   ASSERT_NE(landed, after.rows.end());
   ASSERT_NE(landed + 1, after.rows.end());
   EXPECT_EQ(landed->pos, 1);
@@ -883,7 +1018,9 @@ TEST(Music, VolumeChangesOnlyTheGlobalVolumeByteAndTheLevelByWhatWasAsked) {
   write_file(tmp / "song.s3m", original);
   const ProcessResult r = media({"music", tmp / "song.s3m", "--volume", "-6"}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Global volume (header byte 0x30): 64 -> 32 of 64 (-6.02 dB)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Global volume (header byte 0x30): 64 -> 32 of 64 (-6.02 dB)"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("Bytes changed: 0x30 (40->20)\n"), std::string::npos) << r.out;
   std::string expected = original;
   expected[0x30] = 32;
@@ -894,11 +1031,15 @@ TEST(Music, VolumeChangesOnlyTheGlobalVolumeByteAndTheLevelByWhatWasAsked) {
 
 TEST(Music, ASongThatSetsItsOwnGlobalVolumeIsToldSo) {
   TempFolder tmp;
-  write_file(tmp / "song.s3m", build_s3m(Song{{0, 1}, {{}, {{10, 1, 22, 0x30}}}}));  // V30 on order 1, row 10
+  write_file(tmp / "song.s3m",
+             build_s3m(Song{{0, 1}, {{}, {{10, 1, 22, 0x30}}}}));  // V30 on order 1, row 10
   const ProcessResult r = media({"music", tmp / "song.s3m", "--volume", "-6"}, tmp / "m");
   ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("Warning: the song sets its global volume itself (effect V, first at order 1, row 10)"),
-            std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find(
+          "Warning: the song sets its global volume itself (effect V, first at order 1, row 10)"),
+      std::string::npos)
+      << r.out;
 }
 
 TEST(Music, FitLevelWithALoopGivesTheLoudestVolumeThatDoesNotClip) {
@@ -925,7 +1066,8 @@ TEST(Music, FitLevelWithALoopGivesTheLoudestVolumeThatDoesNotClip) {
   EXPECT_GE(double(same_frames(play_as_intro(quieter, 16, -1), after)), (15.36 - 0.003) * kMixRate);
   const size_t written_part = r.out.find("As written:");
   ASSERT_NE(written_part, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("reach full scale"), std::string::npos) << "the clipping is told before\n" << r.out;
+  EXPECT_NE(r.out.find("reach full scale"), std::string::npos) << "the clipping is told before\n"
+                                                               << r.out;
   EXPECT_EQ(r.out.find("reach full scale", written_part), std::string::npos) << r.out;
 }
 
@@ -937,14 +1079,17 @@ TEST(Music, ThirtyTwoChannelsAreRefusedHereAndByTheBuild) {
   write_file(tmp / "wide.s3m", module);
   const ProcessResult r = media({"music", tmp / "wide.s3m"}, tmp / "m");
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_NE(r.err.find("32 channels are enabled, and the intro mixes at most 16"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("32 channels are enabled, and the intro mixes at most 16"),
+            std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(tmp / "m/music.s3m"));
   fs::create_directories(tmp / "m");
   fs::copy_file(tmp / "wide.s3m", tmp / "m/music.s3m");
   const ProcessResult build = build_checks(tmp / "m");
   EXPECT_NE(build.exit_status, 0);
   EXPECT_NE(build.err.find("found 32"), std::string::npos) << build.err;
-  EXPECT_NE(build.err.find("build/intro-media makes a file of the right form"), std::string::npos) << build.err;
+  EXPECT_NE(build.err.find("build/intro-media makes a file of the right form"), std::string::npos)
+      << build.err;
 }
 
 TEST(Music, OtherFormatsAreRefusedWithHowToConvert) {
@@ -995,7 +1140,8 @@ TEST(EndToEnd, MediaFromOutsideFilesBuildIntoAnIntroThatTheCaptureToolDraws) {
   // By frame 420 the message's letters are on it, outlined in the font's red.
   const std::vector<uint8_t> later = png_rgb(tmp / "shots/frame-00420.png", fw, fh);
   long red = 0;
-  for (size_t p = 0; p + 2 < later.size(); p += 3) red += later[p] == 255 && later[p + 1] == 0 && later[p + 2] == 0;
+  for (size_t p = 0; p + 2 < later.size(); p += 3)
+    red += later[p] == 255 && later[p + 1] == 0 && later[p + 2] == 0;
   EXPECT_GT(red, 200);
 }
 
@@ -1300,10 +1446,16 @@ TEST(Message, ControlCharactersAreShownByCodePointAndUtf16IsNamed) {
 TEST(Help, ListsTheFourCommands) {
   const ProcessResult r = run({INTRO_MEDIA_BINARY, "--help"});
   ASSERT_EQ(r.exit_status, 0);
+<<<<<<< HEAD
   for (const char* c : {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR", "--loop [ORDER]",
                         "--volume DB", "--fit-level", "--strict",
                         "picture  a file of 256 MiB, 65535 pixels a side, 40 million pixels", "font     a file of 64 MiB",
                         "message  a text of 512 KiB", "music    a module of 32 MiB"})
+=======
+  for (const char* c :
+       {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR",
+        "--loop [ORDER]", "--volume DB", "--fit-level", "--strict"})
+>>>>>>> main
     EXPECT_NE(r.out.find(c), std::string::npos) << c;
   const ProcessResult wrong = run({INTRO_MEDIA_BINARY, "paint", "x"});
   EXPECT_EQ(wrong.exit_status, 2);

@@ -53,8 +53,13 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
 
   // The server's environment: everything under the temporary folder, no X
   // display and no session bus (it would try to start one of each).
-  const char* replaced[] = {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "PULSE_RUNTIME_PATH",
-                            "PULSE_STATE_PATH", "PULSE_SERVER", "DISPLAY",
+  const char* replaced[] = {"HOME",
+                            "XDG_RUNTIME_DIR",
+                            "XDG_CONFIG_HOME",
+                            "PULSE_RUNTIME_PATH",
+                            "PULSE_STATE_PATH",
+                            "PULSE_SERVER",
+                            "DISPLAY",
                             "DBUS_SESSION_BUS_ADDRESS"};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -79,10 +84,21 @@ bool start_pulse_server(PulseServer& server, std::string& why) {
   // it: the first stream would then wait 2 s for its first request. Without
   // rewinds it works in short blocks and consumes from the start.
   std::vector<std::string> args = {
-      "pulseaudio", "-n", "--daemonize=no", "--system=false", "--exit-idle-time=-1",
-      "--use-pid-file=no", "--realtime=no", "--high-priority=no", "--log-target=stderr",
-      "-L", "module-null-sink norewinds=1", "-L", "module-suspend-on-idle timeout=0",
-      "-L", "module-native-protocol-unix socket=" + server.socket_path + " auth-anonymous=1"};
+      "pulseaudio",
+      "-n",
+      "--daemonize=no",
+      "--system=false",
+      "--exit-idle-time=-1",
+      "--use-pid-file=no",
+      "--realtime=no",
+      "--high-priority=no",
+      "--log-target=stderr",
+      "-L",
+      "module-null-sink norewinds=1",
+      "-L",
+      "module-suspend-on-idle timeout=0",
+      "-L",
+      "module-native-protocol-unix socket=" + server.socket_path + " auth-anonymous=1"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

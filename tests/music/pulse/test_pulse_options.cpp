@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         FragmentCase{"buffer=13,count=256", 16384, 8192},
         FragmentCase{"buffer=abc,count=3", 12288, 4096},
         FragmentCase{"buffer=12x,count=3", 12288, 4096},
-        FragmentCase{"buffer=-12,count=3", 12288, 4096},
-        FragmentCase{"buffer=,count=", 8192, 4096},
+        FragmentCase{"buffer=-12,count=3", 12288, 4096}, FragmentCase{"buffer=,count=", 8192, 4096},
         FragmentCase{"buffer,count", 8192, 4096},
         FragmentCase{"xbuffer=9,recount=4", 8192, 4096},  // a name must match whole
         FragmentCase{"buffer=9,buffer=10", 1024, 512},    // the first mention counts

@@ -36,9 +36,9 @@ double song_seconds(const MODULE* module) { return module->sngtime / 1024.0; }
 
 // What a stretch of frames looked like from the frame loop.
 struct FrameRun {
-  double seconds = 0;               // first update's start to last update's end
-  std::vector<double> update_ms;    // each MikMod_Update
-  std::vector<double> start_s;      // each update's start, from the first one's
+  double seconds = 0;             // first update's start to last update's end
+  std::vector<double> update_ms;  // each MikMod_Update
+  std::vector<double> start_s;    // each update's start, from the first one's
 };
 
 // How much longer than `limit` the gaps between updates were, in all: with
@@ -120,15 +120,17 @@ TEST_F(LiveServer, PlaysAtThePaceOfRealTimeOnTheCallersThread) {
   const FrameRun second_half = play_frames(75);
   FrameRun run = first_half;
   run.seconds += second_half.seconds;
-  run.update_ms.insert(run.update_ms.end(), second_half.update_ms.begin(), second_half.update_ms.end());
+  run.update_ms.insert(run.update_ms.end(), second_half.update_ms.begin(),
+                       second_half.update_ms.end());
   const PulseStatus status = pulse_driver_status();
   const double real_time_bytes = run.seconds * BYTES_PER_SECOND;
-  std::printf("%.3f s: %llu bytes written (%.0f bytes/s), queue %u, request %u, prebuffer %u, "
-              "%u underflows; updates: median %.3f ms, 95%% %.3f ms, max %.3f ms\n",
-              run.seconds, static_cast<unsigned long long>(status.bytes_written),
-              status.bytes_written / run.seconds, status.target_length, status.request_size,
-              status.prebuffer, status.underflows, percentile(run.update_ms, 0.5),
-              percentile(run.update_ms, 0.95), percentile(run.update_ms, 1.0));
+  std::printf(
+      "%.3f s: %llu bytes written (%.0f bytes/s), queue %u, request %u, prebuffer %u, "
+      "%u underflows; updates: median %.3f ms, 95%% %.3f ms, max %.3f ms\n",
+      run.seconds, static_cast<unsigned long long>(status.bytes_written),
+      status.bytes_written / run.seconds, status.target_length, status.request_size,
+      status.prebuffer, status.underflows, percentile(run.update_ms, 0.5),
+      percentile(run.update_ms, 0.95), percentile(run.update_ms, 1.0));
 
   EXPECT_FALSE(status.failed);
   // What is played plus at most the queue: never more than real time allows.
@@ -181,7 +183,8 @@ TEST_F(LiveServer, GoesSilentWhenTheServerDies) {
   const double buffer_seconds = std::max<double>(status.target_length, 8192) / BYTES_PER_SECOND;
   const double skipped = excess_gaps(first, buffer_seconds) + excess_gaps(run, buffer_seconds);
   EXPECT_LT(moved, first.seconds + run.seconds + 0.15);
-  EXPECT_GT(moved, first.seconds + run.seconds - skipped - 0.15) << skipped << " s skipped in stalls";
+  EXPECT_GT(moved, first.seconds + run.seconds - skipped - 0.15)
+      << skipped << " s skipped in stalls";
 }
 
 // The fragment options reach the server. It refills a fragment at a time, as
