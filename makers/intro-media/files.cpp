@@ -78,7 +78,6 @@ bool read_input(const std::string& path, size_t limit, const char* kind, std::ve
   return !failed;
 }
 
-<<<<<<< HEAD
 bool write_replacing(const std::string& path,
                      const std::function<bool(const std::string&, std::string&)>& write,
                      std::string& error) {
@@ -92,14 +91,6 @@ bool write_replacing(const std::string& path,
   if (fd < 0) {
     error =
         "cannot write in " + printable(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
-=======
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data,
-                      std::string& error) {
-  const std::string part = path + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot write " + part + ": " + std::strerror(errno);
->>>>>>> main
     return false;
   }
   fchmod(fd, 0644);

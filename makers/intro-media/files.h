@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-<<<<<<< HEAD
 // The largest input each reader takes, far above any real file of its kind,
 // so that a device or a runaway file is refused before it fills the memory.
 constexpr size_t MAX_PICTURE_BYTES = size_t(256) << 20;  // a 40-million-pixel BMP is 160 MB
@@ -33,12 +32,6 @@ bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data,
 bool write_replacing(const std::string& path,
                      const std::function<bool(const std::string&, std::string&)>& write,
                      std::string& error);
-=======
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error);
-// Writes PATH.part, then renames it over PATH: a failed run leaves no half file.
-bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data,
-                      std::string& error);
->>>>>>> main
 // Creates the folder and its parents when missing.
 bool make_folder(const std::string& path, std::string& error);
 bool file_exists(const std::string& path);

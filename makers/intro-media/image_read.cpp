@@ -70,25 +70,17 @@ bool read_png(const std::string& path, const std::vector<uint8_t>& bytes, RgbaIm
   const bool palette = (png.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
   const bool grey = (png.format & PNG_FORMAT_FLAG_COLOR) == 0;
   const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-<<<<<<< HEAD
   // Sixteen bits a sample with nothing said of their coding are taken as
   // what nearly every program writes, sRGB levels, as ImageMagick does:
   // read as they are (libpng would treat them as linear light and brighten
   // them), then cut to 8 bits.
   const bool raw16 = (png.format & PNG_FORMAT_FLAG_LINEAR) != 0 && !png_states_gamma(bytes);
-=======
->>>>>>> main
   image.form = std::string("PNG, ") +
                (palette ? "palette"
                 : grey  ? "greyscale"
                         : "true colour") +
-<<<<<<< HEAD
                (raw16 ? ", 16 bits a sample" : "") + (alpha ? " with transparency" : "");
   png.format = raw16 ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
-=======
-               (alpha ? " with transparency" : "");
-  png.format = PNG_FORMAT_RGBA;
->>>>>>> main
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
   std::vector<uint16_t> wide;
@@ -404,11 +396,7 @@ bool read_image_bytes(const std::string& path, const std::vector<uint8_t>& bytes
   pixel_limit = std::min(max_pixels, MAX_PICTURE_PIXELS);
   static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_sig, 8) == 0)
-<<<<<<< HEAD
     return read_png(path, bytes, image, error);
-=======
-    return read_png(path, image, error);
->>>>>>> main
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
     return read_jpeg(path, bytes, image, error);
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')

@@ -100,7 +100,6 @@ std::vector<int> empty_cells(const std::vector<uint8_t>& bmp) {
 std::string message_in_use(const std::string& out, std::string& name) {
   std::vector<uint8_t> text;
   std::string ignored;
-<<<<<<< HEAD
   bool own = true;
   if (file_exists(out + "/message.txt") &&
       read_input(out + "/message.txt", MESSAGE_LENGTH, "message", text, ignored) &&
@@ -134,16 +133,11 @@ void check_font_against_message(const std::string& out) {
   std::string ignored, name;
   if (!file_exists(out + "/font.bmp") ||
       !read_input(out + "/font.bmp", 11958, "font strip", font, ignored))
-=======
-  if (!read_whole_file(out + "/font.bmp", font, ignored) ||
-      !read_whole_file(out + "/message.txt", text, ignored))
->>>>>>> main
     return;
   const std::string text = message_in_use(out, name);
   const std::vector<int> gaps = used_in(empty_cells(font), text);
   if (!gaps.empty())
     std::printf(
-<<<<<<< HEAD
         "Warning: %s uses characters that %s/font.bmp has no glyph for: %s (they show as gaps): %s "
         "or "
         "choose a fuller font.\n",
@@ -161,34 +155,6 @@ void next_steps(const std::string& out) {
 
 int do_picture(const MediaOptions& a) {
   const PictureOptions& o = a.picture;
-=======
-        "Warning: %s/message.txt uses characters that %s/font.bmp has no glyph for: %s (they show "
-        "as "
-        "gaps): rewrite the text without them or choose a fuller font.\n",
-        out.c_str(), out.c_str(), gaps.c_str());
-}
-
-void next_steps(const std::string& out) {
-  std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n",
-              out.c_str(), out.c_str());
-}
-
-int do_picture(const Args& a) {
-  PictureOptions o;
-  for (const auto& opt : a.options) {
-    if (opt.first == "--fit" && !parse_fit(opt.second, o))
-      return usage_error("--fit takes fill, fit or X,Y,W,H, not '" + opt.second + "'");
-    if (opt.first == "--matte" && !parse_colour(opt.second, o.matte))
-      return usage_error("--matte takes a colour as RRGGBB (hexadecimal), not '" + opt.second +
-                         "'");
-    if (opt.first == "--dither") {
-      char* end = nullptr;
-      o.dither = std::strtod(opt.second.c_str(), &end);
-      if (end == opt.second.c_str() || *end != 0 || !(o.dither >= 0 && o.dither <= 1))
-        return usage_error("--dither takes a number from 0 to 1, not '" + opt.second + "'");
-    }
-  }
->>>>>>> main
   RgbaImage image;
   std::string error;
   if (!read_image(a.input, image, error)) return refuse(error);
@@ -197,24 +163,15 @@ int do_picture(const Args& a) {
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/background.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
-<<<<<<< HEAD
   std::printf("Read %s: %d x %d, %s.\n", printable(a.input).c_str(), image.width, image.height,
               image.form.c_str());
   for (const std::string& w : image.warnings) std::printf("Warning: %s\n", w.c_str());
-=======
-  std::printf("Read %s: %d x %d, %s.\n", a.input.c_str(), image.width, image.height,
-              image.form.c_str());
->>>>>>> main
   std::printf("Scaled by %s.\n", r.how.c_str());
   std::printf(
       "Reduced to %d colours with libimagequant (dithering %.2f, mean square error %.2f).\n",
       r.colours_used, o.dither, r.quantisation_error);
   std::printf("Wrote %s (320 x 240, 8 bits per pixel, 256-entry palette, %zu bytes).\n",
-<<<<<<< HEAD
               printable(path).c_str(), r.bmp.size());
-=======
-              path.c_str(), r.bmp.size());
->>>>>>> main
   if (r.band.moved_colours > 0)
     std::printf(
         "Moved %d very dark colours (%.1f %% of the pixels) up by a level: their darkened copy "
@@ -264,7 +221,6 @@ bool write_strip_png(const std::vector<uint8_t>& bmp, const std::string& path, s
       error);
 }
 
-<<<<<<< HEAD
 int do_font(const MediaOptions& a) {
   const FontStripOptions& o = a.font;
   const std::string name = printable(a.input);
@@ -292,49 +248,17 @@ int do_font(const MediaOptions& a) {
                   "or no size of them fits the 20-pixel cell), and " +
                   message_name +
                   " uses them: choose another font, or save this one again from its source");
-=======
-std::string code_list(const std::vector<int>& codes) {
-  std::string s;
-  for (int c : codes) s += std::string(s.empty() ? "" : " ") + static_cast<char>(c);
-  return s;
-}
-
-int do_font(const Args& a) {
-  FontStripOptions o;
-  for (const auto& opt : a.options) {
-    char* end = nullptr;
-    const long v = std::strtol(opt.second.c_str(), &end, 10);
-    const bool number = end != opt.second.c_str() && *end == 0;
-    if (opt.first == "--weight") {
-      if (!number || v < 0 || v > 128)
-        return usage_error("--weight takes 0 to 128, not '" + opt.second + "'");
-      o.weight64 = static_cast<int>(v);
-    }
-  }
-  FontStripResult r;
-  std::string error;
-  if (!file_exists(a.input)) return refuse(a.input + ": no such file");
-  if (!render_font_strip(a.input, o, r, error)) return refuse(error);
-  if (static_cast<int>(r.missing.size()) == 58)
-    return refuse(a.input +
-                  " has none of the characters A-Z, 0-9 and punctuation: choose a text font");
->>>>>>> main
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/font.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
   std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n",
-<<<<<<< HEAD
               printable(path).c_str(), o.weight64);
-=======
-              path.c_str(), o.weight64);
->>>>>>> main
   if (!r.missing.empty())
     std::printf(
         "Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they "
         "show "
         "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
         r.missing.size(), code_list(r.missing).c_str());
-<<<<<<< HEAD
   if (!r.undrawable.empty())
     std::printf(
         "Warning: the font's glyphs for %zu characters draw nothing (damaged outlines, or too "
@@ -343,8 +267,6 @@ int do_font(const Args& a) {
         "them out "
         "of the message or choose another font.\n",
         r.undrawable.size(), code_list(r.undrawable).c_str());
-=======
->>>>>>> main
   if (!r.reshaped.empty())
     std::printf("Note: in 20 pixels these could not keep all their holes or separate pieces: %s\n",
                 code_list(r.reshaped).c_str());
@@ -390,11 +312,7 @@ int do_message(const MediaOptions& a) {
   const std::string path = a.out + "/message.txt";
   if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error))
     return refuse(error);
-<<<<<<< HEAD
   std::printf("Wrote %s (823 characters, no newline).\n", printable(path).c_str());
-=======
-  std::printf("Wrote %s (823 characters, no newline).\n", path.c_str());
->>>>>>> main
   check_font_against_message(a.out);
   preview_folder(a.out);
   next_steps(a.out);
@@ -444,26 +362,9 @@ void describe_loop(const MusicEditReport& e, bool looped) {
   std::printf(".\n");
 }
 
-<<<<<<< HEAD
 int do_music(const MediaOptions& a) {
   const MusicEdits& edits = a.music;
   const std::string name = printable(a.input);
-=======
-int do_music(const Args& a) {
-  MusicEdits edits;
-  edits.loop = a.loop, edits.loop_order = a.loop_order, edits.fit_level = a.fit_level;
-  for (const auto& opt : a.options)
-    if (opt.first == "--volume") {
-      char* end = nullptr;
-      edits.volume_db = std::strtod(opt.second.c_str(), &end);
-      if (end == opt.second.c_str() || *end != 0 || !(std::fabs(edits.volume_db) <= 60))
-        return usage_error("--volume takes a change in dB from -60 to 60, such as -3, not '" +
-                           opt.second + "'");
-      edits.volume = true;
-    }
-  if (edits.volume && edits.fit_level)
-    return usage_error("--volume and --fit-level both set the level: give one");
->>>>>>> main
   std::vector<uint8_t> bytes;
   std::string error;
   if (!read_input(a.input, MAX_MODULE_BYTES, "module", bytes, error)) return refuse(error);
@@ -476,12 +377,8 @@ int do_music(const Args& a) {
   }
   std::printf(
       "%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
-<<<<<<< HEAD
       name.c_str(), printable(r.title).c_str(), r.enabled_channels, r.instruments, r.patterns,
       r.orders);
-=======
-      a.input.c_str(), r.title.c_str(), r.enabled_channels, r.instruments, r.patterns, r.orders);
->>>>>>> main
   if (edits.loop || edits.volume || edits.fit_level) {
     MusicEditReport e;
     if (!edit_music(bytes, edits, e)) {
@@ -518,7 +415,6 @@ int do_music(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-<<<<<<< HEAD
   MediaOptions a;
   std::string error;
   if (!parse_media_options(std::vector<std::string>(argv + 1, argv + argc), a, error))
@@ -527,60 +423,6 @@ int main(int argc, char** argv) {
     std::fputs(media_usage_text(), stdout);
     return 0;
   }
-=======
-  Args a;
-  std::vector<std::string> plain;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (arg == "--preview" || arg == "--strict" || arg == "--fit-level") {
-        (arg == "--preview" ? a.preview : arg == "--strict" ? a.strict : a.fit_level) = true;
-        continue;
-      }
-      if (arg == "--loop") {
-        a.loop = true;
-        // An order number may follow; anything else is the next argument.
-        if (i + 1 < argc && argv[i + 1][0] != 0 &&
-            std::strspn(argv[i + 1], "0123456789") == std::strlen(argv[i + 1])) {
-          const long order = std::strtol(argv[++i], nullptr, 10);
-          if (order > 255)
-            return usage_error("--loop takes an order from 0 to 255, not " + std::string(argv[i]));
-          a.loop_order = static_cast<int>(order);
-        }
-        continue;
-      }
-      const std::string command = plain.empty() ? "" : plain[0];
-      if (!takes_value(command, arg))
-        return usage_error("unknown option " + arg + (command.empty() ? "" : " for " + command));
-      if (i + 1 >= argc) return usage_error(arg + " needs a value");
-      if (arg == "--out")
-        a.out = argv[++i];
-      else
-        a.options.emplace_back(arg, argv[++i]);
-      continue;
-    }
-    plain.push_back(arg);
-  }
-  if (plain.empty()) return usage_error("no command given");
-  a.command = plain[0];
-  if (a.command != "picture" && a.command != "font" && a.command != "message" &&
-      a.command != "music")
-    return usage_error("unknown command '" + a.command + "'");
-  if (plain.size() != 2) return usage_error(a.command + " takes one input file");
-  if (a.preview && a.command != "message")
-    return usage_error("--preview belongs to the message command");
-  if (a.strict && a.command != "message")
-    return usage_error("--strict belongs to the message command");
-  if ((a.loop || a.fit_level) && a.command != "music")
-    return usage_error(std::string(a.loop ? "--loop" : "--fit-level") +
-                       " belongs to the music command");
-  a.input = plain[1];
-  while (a.out.size() > 1 && a.out.back() == '/') a.out.pop_back();
->>>>>>> main
   if (a.command == "picture") return do_picture(a);
   if (a.command == "font") return do_font(a);
   if (a.command == "message") return do_message(a);

@@ -157,8 +157,9 @@ bool invisible(uint32_t cp) {
 std::string quoted(const std::string& bytes, uint32_t cp) {
   char buf[64];
   if (invisible(cp)) {
-    std::snprintf(buf, sizeof buf, "U+%04X (%s)", cp,
-                  cp < 32 || (cp >= 0x7F && cp <= 0x9F) ? "a control character" : "an invisible character");
+    std::snprintf(
+        buf, sizeof buf, "U+%04X (%s)", cp,
+        cp < 32 || (cp >= 0x7F && cp <= 0x9F) ? "a control character" : "an invisible character");
     return buf;
   }
   std::snprintf(buf, sizeof buf, " (U+%04X)", cp);
@@ -175,8 +176,10 @@ const char* utf16_form(const std::string& t) {
   if (n < 4) return nullptr;
   for (size_t i = 0; i < n; ++i) zeros[i % 2] += t[i] == 0;
   const size_t half = n / 2;
-  if (zeros[1] * 10 >= half * 7 && zeros[0] * 10 <= half) return "UTF-16 (little-endian) without a byte-order mark";
-  if (zeros[0] * 10 >= half * 7 && zeros[1] * 10 <= half) return "UTF-16 (big-endian) without a byte-order mark";
+  if (zeros[1] * 10 >= half * 7 && zeros[0] * 10 <= half)
+    return "UTF-16 (little-endian) without a byte-order mark";
+  if (zeros[0] * 10 >= half * 7 && zeros[1] * 10 <= half)
+    return "UTF-16 (big-endian) without a byte-order mark";
   return nullptr;
 }
 
@@ -222,7 +225,8 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
   bool pending_space = false;
   size_t i = 0;
   if (const char* form = utf16_form(utf8)) {
-    r.problems.push_back(std::string("the text is ") + form + ", not UTF-8: save it as UTF-8 (in most editors "
+    r.problems.push_back(std::string("the text is ") + form +
+                         ", not UTF-8: save it as UTF-8 (in most editors "
                          "\"Save as\", encoding UTF-8), then give it again");
     return false;
   }
@@ -271,23 +275,15 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
         } else {
           // An opening inverted mark says again what the closing one says.
           const bool inverted = cp == 0xBF || cp == 0xA1;
-<<<<<<< HEAD
-          note_change(r, changes_unlisted, where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " dropped" +
-                              (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
-        }
-        continue;
-      }
-      note_change(r, changes_unlisted, where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " + plain);
-=======
-          r.changes.push_back(
+          note_change(
+              r, changes_unlisted,
               where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " dropped" +
-              (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
+                  (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
         }
         continue;
       }
-      r.changes.push_back(where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " +
-                          plain);
->>>>>>> main
+      note_change(r, changes_unlisted,
+                  where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " + plain);
     }
     if (pending_space) {
       out += ' ';
@@ -299,7 +295,8 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
       origin.push_back(here);
     }
   }
-  if (unlisted > 0) r.problems.push_back("and " + std::to_string(unlisted) + " more places like these");
+  if (unlisted > 0)
+    r.problems.push_back("and " + std::to_string(unlisted) + " more places like these");
   if (r.problems.empty() && out.empty())
     r.problems.push_back("the text is empty: write the words the scroller should carry");
   const int room = MESSAGE_LENGTH - LEAD_SPACES;

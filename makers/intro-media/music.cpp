@@ -202,18 +202,11 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   if (b.size() < 96 || !starts_with(b, 44, "SCRM")) {
     const std::string other = other_form(b);
     r.form = other.empty() ? "not a module that can be told" : other;
-<<<<<<< HEAD
-    r.problems.push_back(
-        "this is " + r.form +
-        "; the intro plays Scream Tracker 3 modules (S3M) only. Open it in a tracker that saves S3M, for "
-        "example Schism Tracker (Debian package schism), and save it as .s3m (at most 16 channels)");
-=======
     r.problems.push_back("this is " + r.form +
                          "; the intro plays Scream Tracker 3 modules (S3M) only. Open it in a "
                          "tracker that saves S3M, for "
-                         "example Schism Tracker (Debian package schismtracker), and save it as "
-                         ".s3m (at most 16 channels)");
->>>>>>> main
+                         "example Schism Tracker (Debian package schism), and save it as .s3m (at "
+                         "most 16 channels)");
     return false;
   }
   r.form = "S3M";
@@ -232,7 +225,8 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   std::string ignored;
   if (read_s3m_layout(b, layout, ignored))
     for (const std::string& d : s3m_damage(b, layout))
-      r.warnings.push_back("the module is damaged: " + d + "; libmikmod plays it as heard here, but --loop will "
+      r.warnings.push_back("the module is damaged: " + d +
+                           "; libmikmod plays it as heard here, but --loop will "
                            "not change it: save it again from the tracker");
   if (r.peak_dbfs <= -90) {
     r.problems.push_back(
@@ -425,7 +419,8 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   measure.keep = nullptr;
   if (!t.ended && !t.jumped_back) {
     error = "it plays for more than " + seconds_text(play_limit_seconds) +
-            " without ending or jumping back, so there is no end to loop from: end it (with a break, C00, on its "
+            " without ending or jumping back, so there is no end to loop from: end it (with a "
+            "break, C00, on its "
             "last row) in a tracker, then give --loop again";
     return false;
   }
@@ -529,8 +524,10 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
     double peak = 0;
     pass_clips(b, peak);
     if (peak <= -90) {
-      r.problems.push_back("at a global volume of " + std::to_string(volume) + " (from " + std::to_string(old_volume) +
-                           ") the song is silent as libmikmod mixes it, its samples being that quiet: give a smaller "
+      r.problems.push_back("at a global volume of " + std::to_string(volume) + " (from " +
+                           std::to_string(old_volume) +
+                           ") the song is silent as libmikmod mixes it, its samples being that "
+                           "quiet: give a smaller "
                            "change, or raise the sample volumes in a tracker");
       b[0x30] = static_cast<uint8_t>(stored);
       return false;
@@ -559,8 +556,9 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   const std::vector<std::string> damage = s3m_damage(b, l);
   if (!damage.empty()) {
     for (const std::string& d : damage) r.problems.push_back("the module is damaged: " + d);
-    r.problems.push_back("so no jump is written: load it in a tracker and save it again (or get the whole file "
-                         "again), then give --loop again");
+    r.problems.push_back(
+        "so no jump is written: load it in a tracker and save it again (or get the whole file "
+        "again), then give --loop again");
     return false;
   }
   const std::vector<int> orders = played_orders(l);

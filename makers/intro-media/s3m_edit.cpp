@@ -93,15 +93,18 @@ std::string hex(size_t v) {
 
 // Where the header with its pointer lists (and the channel panning table) ends.
 size_t header_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
-  return 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns) + (b[0x35] == 252 ? 32 : 0);
+  return 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns) +
+         (b[0x35] == 252 ? 32 : 0);
 }
 
 // A pattern whose pointer is 0 has no rows in the file; libmikmod plays it
 // otherwise than 64 empty rows (a jump written into rows of its own changes
 // the song from there on).
 std::string no_data(int pattern) {
-  return pattern_name(pattern) + ", where the song ends, has no data in the file (its pointer is 0), and libmikmod "
-         "plays it otherwise than empty rows, so a jump written into it would change the song: save it again from a "
+  return pattern_name(pattern) +
+         ", where the song ends, has no data in the file (its pointer is 0), and libmikmod "
+         "plays it otherwise than empty rows, so a jump written into it would change the song: "
+         "save it again from a "
          "tracker (which writes the pattern's rows), then give --loop again";
 }
 
@@ -116,8 +119,8 @@ std::vector<std::string> s3m_damage(const std::vector<uint8_t>& b, const S3mLayo
   const size_t pointers = 0x60 + size_t(l.orders);
   const auto place = [&](const std::string& what, size_t at, size_t length) {
     if (at < head)
-      damage.push_back(what + " is said to lie at " + hex(at) + ", inside the file's header (which ends at " +
-                       hex(head) + ")");
+      damage.push_back(what + " is said to lie at " + hex(at) +
+                       ", inside the file's header (which ends at " + hex(head) + ")");
     else if (at >= b.size())
       damage.push_back(what + " is said to lie at " + hex(at) + ", past the end of the file (" +
                        std::to_string(b.size()) + " bytes)");
@@ -136,7 +139,8 @@ std::vector<std::string> s3m_damage(const std::vector<uint8_t>& b, const S3mLayo
     size_t length = le16(b, at + 0x10) | (size_t(le16(b, at + 0x12)) << 16);
     if (b[at + 0x1F] & 2) length *= 2;  // stereo
     if (b[at + 0x1F] & 4) length *= 2;  // 16 bits a sample
-    if (length > 0) place(name + "'s sample (" + std::to_string(length) + " bytes)", sample, length);
+    if (length > 0)
+      place(name + "'s sample (" + std::to_string(length) + " bytes)", sample, length);
   }
   for (int p = 0; p < l.patterns; ++p) {
     const size_t at = l.pattern_at[size_t(p)];
@@ -144,7 +148,8 @@ std::vector<std::string> s3m_damage(const std::vector<uint8_t>& b, const S3mLayo
     std::vector<PackedRow> rows;
     size_t end = 0;
     if (!unpack(b, at, rows, end))
-      damage.push_back(pattern_name(p) + ", at " + hex(at) + ", runs past the end of the file before its 64 rows end");
+      damage.push_back(pattern_name(p) + ", at " + hex(at) +
+                       ", runs past the end of the file before its 64 rows end");
   }
   return damage;
 }
@@ -162,8 +167,10 @@ bool read_s3m_layout(const std::vector<uint8_t>& b, S3mLayout& l, std::string& e
   const size_t pointers = 0x60 + size_t(l.orders);
   if (l.orders > 255 || l.instruments > 255 || l.patterns > 255 ||
       pointers + 2 * size_t(l.instruments + l.patterns) > b.size()) {
-    error = "the header's order list and pointers run past the end of the file (it is cut short or damaged: save it "
-            "again from the tracker)";
+    error =
+        "the header's order list and pointers run past the end of the file (it is cut short or "
+        "damaged: save it "
+        "again from the tracker)";
     return false;
   }
   l.order_list.assign(b.begin() + 0x60, b.begin() + long(pointers));
@@ -233,7 +240,8 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (!unpack(b, at, rows, data_end)) {
-    error = pattern_name(pattern) + ", at " + hex(at) + ", runs past the end of the file: the module is damaged; "
+    error = pattern_name(pattern) + ", at " + hex(at) +
+            ", runs past the end of the file: the module is damaged; "
             "save it again from the tracker";
     return false;
   }
@@ -284,14 +292,9 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (at == 0 || !unpack(b, at, rows, data_end)) {
-<<<<<<< HEAD
     error = pattern_name(pattern) + " runs past the end of the file, so " +
             (command == COMMAND_JUMP ? "the jump" : "an effect") +
             " cannot be written into it: the module is damaged; save it again from the tracker";
-=======
-    error = pattern_name(pattern) + " has no readable data to write " +
-            (command == COMMAND_JUMP ? "the jump" : "an effect") + " into";
->>>>>>> main
     return false;
   }
   const auto plays = [&](int ch) {
@@ -351,7 +354,6 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
     }
   int enable = -1;  // a channel to enable in the header for the effect
   if (insert.empty()) {
-<<<<<<< HEAD
     // Every channel that plays has an effect there: one the song has no
     // event on carries it, alone on the row; it plays nothing.
     bool has_events[32] = {};
@@ -370,11 +372,13 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
     for (int ch = 0; ch < 32 && spare < 0 && enabled < MAX_ENABLED; ++ch)
       if (!has_events[ch] && b[0x40 + size_t(ch)] >= 128) spare = enable = ch;
     if (spare < 0) {
-      error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " + std::to_string(row) +
-              ", and no other channel is free for " +
-              (command == COMMAND_JUMP ? std::string("the jump back") : "the " + std::string(jump) + " the jump back needs") +
-              (enabled >= MAX_ENABLED ? " (the intro mixes at most 16 enabled channels, and the song has 16)"
-                                      : " (all 32 have events)") +
+      error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " +
+              std::to_string(row) + ", and no other channel is free for " +
+              (command == COMMAND_JUMP ? std::string("the jump back")
+                                       : "the " + std::string(jump) + " the jump back needs") +
+              (enabled >= MAX_ENABLED
+                   ? " (the intro mixes at most 16 enabled channels, and the song has 16)"
+                   : " (all 32 have events)") +
               ": clear one effect there in a tracker, or choose another loop";
       return false;
     }
@@ -391,20 +395,13 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
       int setting = 0;
       while (setting < 15 && taken[setting]) ++setting;
       if (taken[setting]) setting = 0;
-      edit.what += "; enabled in the header's channel settings, byte " + hex(0x40 + size_t(enable)) + ": " +
-                   std::to_string(b[0x40 + size_t(enable)]) + " -> " + std::to_string(setting);
+      edit.what += "; enabled in the header's channel settings, byte " +
+                   hex(0x40 + size_t(enable)) + ": " + std::to_string(b[0x40 + size_t(enable)]) +
+                   " -> " + std::to_string(setting);
       b[0x40 + size_t(enable)] = uint8_t(setting);
       edit.enabled_channel = enable;
     }
     edit.what += ")";
-=======
-    error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " +
-            std::to_string(row) + ", so there is no free place for " +
-            (command == COMMAND_JUMP ? std::string("the jump back")
-                                     : "the " + std::string(jump) + " the jump back needs") +
-            ": clear one effect there in a tracker, or choose another loop";
-    return false;
->>>>>>> main
   }
 
   std::vector<uint8_t> packed(b.begin() + long(at), b.begin() + long(insert_at));
@@ -426,7 +423,9 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {
     if (enable >= 0) b[0x40 + size_t(enable)] = 255;
-    error = "the file is too large to move " + pattern_name(pattern) + " to its end (pattern pointers reach only the first MiB of a file): save the module in a tracker, which puts the patterns before the samples, then give --loop again";
+    error = "the file is too large to move " + pattern_name(pattern) +
+            " to its end (pattern pointers reach only the first MiB of a file): save the module in "
+            "a tracker, which puts the patterns before the samples, then give --loop again";
     return false;
   }
   b.resize(to, 0);
@@ -449,17 +448,15 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
     return false;
   }
   if (!unpack(b, at, rows, data_end)) {
-    error = pattern_name(pattern) + " runs past the end of the file, so it cannot be copied: the module is damaged; "
+    error = pattern_name(pattern) +
+            " runs past the end of the file, so it cannot be copied: the module is damaged; "
             "save it again from the tracker";
     return false;
   }
   if (l.patterns >= ORDER_MARKER) {
-<<<<<<< HEAD
-    error = "the module already has " + std::to_string(l.patterns) + " patterns, the most an order can name, and the loop needs one more: free one in a tracker";
-=======
-    error = "the module already has " + std::to_string(l.patterns) +
-            " patterns, the most an order can name";
->>>>>>> main
+    error =
+        "the module already has " + std::to_string(l.patterns) +
+        " patterns, the most an order can name, and the loop needs one more: free one in a tracker";
     return false;
   }
   const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(data_end));
@@ -470,7 +467,8 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
   for (size_t s : object_starts(b, l)) first = std::min(first, s);
   if (first < header_end) {
     // Moving the objects up would move part of the header with them.
-    error = "an instrument, sample or pattern is said to lie at " + hex(first) + ", inside the file's header: the "
+    error = "an instrument, sample or pattern is said to lie at " + hex(first) +
+            ", inside the file's header: the "
             "module is damaged; save it again from the tracker";
     return false;
   }
@@ -498,7 +496,10 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
   b.erase(b.begin() + long(header_end) + 2, b.begin() + long(header_end) + 4);  // the room taken
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {
-    error = "the file is too large to add a pattern to (pattern pointers reach only the first MiB of a file): save the module in a tracker, which puts the patterns before the samples, then give --loop again";
+    error =
+        "the file is too large to add a pattern to (pattern pointers reach only the first MiB of a "
+        "file): save the module in a tracker, which puts the patterns before the samples, then "
+        "give --loop again";
     return false;
   }
   b.resize(to, 0);

@@ -42,7 +42,7 @@ std::vector<int> used_channels(const std::vector<uint8_t>& bytes, const S3mLayou
 
 struct LoopEdit {
   int pattern = 0, row = 0, channel = 0;
-  std::string what;  // what was done to the row, in plain words
+  std::string what;          // what was done to the row, in plain words
   int enabled_channel = -1;  // a channel the song did not use, enabled for the effect
   bool moved = false;
   size_t pattern_from = 0, pattern_to = 0;  // file offsets, when the pattern had to move
@@ -52,23 +52,15 @@ struct LoopEdit {
 // Makes row `row` of `pattern` end with the jump B`to_order`: every jump or
 // break already on that row becomes it; else the effect is added on a
 // channel of `channels` whose effect column is free there (one with an event
-<<<<<<< HEAD
 // on that row first; an effect past Z, which libmikmod ignores, counts as
 // free). With none free, a channel the song has no event on takes it, and is
 // enabled in the header when it is not (it plays nothing, so the song sounds
 // the same). A pattern that no longer fits where it lies moves to the end of
 // the file. False, and `bytes`
 // untouched, when no channel is free.
-bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row, int to_order,
-                     const std::vector<int>& channels, LoopEdit& edit, std::string& error);
-=======
-// on that row first; an effect past Z, which libmikmod ignores, counts as free). A pattern that no
-// longer fits where it lies moves to the end of the file. False, and `bytes` untouched, when no
-// channel is free.
 bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row,
                      int to_order, const std::vector<int>& channels, LoopEdit& edit,
                      std::string& error);
->>>>>>> main
 
 // Adds effect `command` (1 = A, 2 = B, ...) with `info` to row `row` of
 // `pattern`, in an effect column free there, as write_loop_jump does.

@@ -26,48 +26,6 @@ bool write_file(const char* path, const std::vector<uint8_t>& data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-<<<<<<< HEAD
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT.bmp\n", argv[0]);
-        return 2;
-    }
-    FontStripOptions opt;
-    opt.hand_drawn = true;
-    FontStripResult strip;
-    std::string err;
-    if (!render_font_strip(kFontPath, opt, strip, err)) {
-        std::fprintf(stderr, "gen_font: %s (package fonts-dejavu-core)\n",
-                     err.c_str());
-        return 1;
-    }
-    if (!strip.missing.empty() || !strip.reshaped.empty() ||
-        !strip.undrawable.empty()) {
-        std::fprintf(stderr, "gen_font: %s lacks or cannot keep the shape of "
-                     "%zu characters\n", kFontPath,
-                     strip.missing.size() + strip.reshaped.size() +
-                         strip.undrawable.size());
-        return 1;
-    }
-    // The outline must hold wherever the wave sets two strips apart.
-    std::vector<int> gapped;
-    const int gaps = count_strip_edge_gaps(strip.bmp, &gapped);
-    if (gaps < 0) {
-        std::fprintf(stderr, "gen_font: the strip made is not a 1180 x 20 4-bit BMP\n");
-        return 1;
-    }
-    if (gaps > 0) {
-        std::string which;
-        for (int code : gapped) which += char(code);
-        std::fprintf(stderr, "gen_font: %d body pixels would touch the picture beside a strip "
-                     "the wave sets off (a gap in the outline), in: %s\n", gaps, which.c_str());
-        return 1;
-    }
-    if (!write_file(argv[1], strip.bmp)) {
-        std::fprintf(stderr, "gen_font: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
-=======
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUT.bmp\n", argv[0]);
     return 2;
@@ -80,11 +38,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_font: %s (package fonts-dejavu-core)\n", err.c_str());
     return 1;
   }
-  if (!strip.missing.empty() || !strip.reshaped.empty()) {
+  if (!strip.missing.empty() || !strip.reshaped.empty() || !strip.undrawable.empty()) {
     std::fprintf(stderr,
                  "gen_font: %s lacks or cannot keep the shape of "
                  "%zu characters\n",
-                 kFontPath, strip.missing.size() + strip.reshaped.size());
+                 kFontPath, strip.missing.size() + strip.reshaped.size() + strip.undrawable.size());
     return 1;
   }
   // The outline must hold wherever the wave sets two strips apart.
@@ -108,5 +66,4 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
->>>>>>> main
 }
