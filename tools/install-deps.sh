@@ -32,11 +32,15 @@ virtual_packages=(gcc-arm-linux-gnueabi make bc bison flex libssl-dev libelf-dev
   device-tree-compiler qemu-system-arm qemu-system-gui xdotool dpkg-dev)
 # The house style: the C and C++ format and the shell scripts' check.
 style_packages=(clang-format shellcheck)
+# The fuzz harnesses (tests/fuzz/): clang's libFuzzer and sanitizer runtimes;
+# fontTools writes the font seeds of their corpus.
+fuzz_packages=(clang-14 libclang-rt-14-dev python3-fonttools)
 # gpg signs the archive of the pinned fetches' own test.
 test_packages=("${style_packages[@]}" "${run_packages[@]}" "${web_packages[@]}" chromium chromium-driver python3-selenium googletest libgtest-dev valgrind libfreetype-dev fonts-dejavu-core libpng-dev libgif-dev
   fonts-dejavu-extra openmpt123 libopenmpt-dev sox pulseaudio xvfb x11-apps g++-arm-linux-gnueabi qemu-user-static
   libjpeg-dev libimagequant-dev imagemagick adwaita-icon-theme desktop-base fonts-liberation fonts-freefont-ttf
-  fonts-opensymbol gpg gpg-agent "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}")
+  fonts-opensymbol penguin-command gpg gpg-agent "${video_packages[@]}" "${handheld_packages[@]}" "${virtual_packages[@]}"
+  "${fuzz_packages[@]}")
 
 case "${1:-}" in
   run) wanted=("${run_packages[@]}") ;;

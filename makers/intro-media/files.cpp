@@ -1,61 +1,146 @@
 // File helpers of intro-media.
 #include "files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-bool read_whole_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+std::string size_text(size_t bytes) {
+  if (bytes >= (size_t(1) << 20) && bytes % (size_t(1) << 20) == 0)
+    return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  if (bytes >= (size_t(1) << 20)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MiB", double(bytes) / (1 << 20));
+    return buf;
+  }
+  return std::to_string(bytes) + " bytes";
+}
+
+bool read_input(const std::string& path, size_t limit, const char* kind, std::vector<uint8_t>& out,
+                std::string& error) {
   out.clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+  const std::string name = printable(path);
+  if (path.empty()) {
+    error = "an empty name was given for the " + std::string(kind) + ": name its file";
+    return false;
+  }
+  const bool standard_input = path == "-";
+  const int fd = standard_input ? 0 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    if (e == ENOENT)
+      error = name + ": no such file: check the name and the folder it is in";
+    else
+      error = "cannot read " + name + ": " + std::strerror(e) +
+              ": check that it is a file you may read";
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (!standard_input) close(fd);
+    error = name + " is a folder, not a " + kind + " file: give the file itself";
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && size_t(st.st_size) > limit) {
+    if (!standard_input) close(fd);
+    error = name + " is " + size_text(size_t(st.st_size)) + ", larger than any " + kind +
+            " this tool takes (at most " + size_text(limit) + "): is it the right file?";
     return false;
   }
   uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) error = "cannot read " + path;
+  bool failed = false;
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failed = true;
+      error = "cannot read " + name + ": " + std::strerror(errno) +
+              ": check that it is a file you may read";
+      break;
+    }
+    if (n == 0) break;
+    if (out.size() + size_t(n) > limit) {
+      failed = true;
+      error = name + " holds more than " + size_text(limit) + ", more than any " + kind +
+              " this tool takes: reading stopped there; is it the right file?";
+      break;
+    }
+    out.insert(out.end(), buf, buf + n);
+  }
+  if (!standard_input) close(fd);
+  if (failed) out.clear();
   return !failed;
+}
+
+bool write_replacing(const std::string& path,
+                     const std::function<bool(const std::string&, std::string&)>& write,
+                     std::string& error) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string pattern = folder + "." + base + ".part-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    error =
+        "cannot write in " + printable(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd, 0644);
+  close(fd);
+  const std::string part = name.data();
+  std::string why;
+  if (!write(part, why) || std::rename(part.c_str(), path.c_str()) != 0) {
+    if (why.empty()) why = std::strerror(errno);
+    unlink(part.c_str());
+    error = "cannot write " + printable(path) + ": " + why +
+            ": give --out a folder you may write in, with room";
+    return false;
+  }
+  return true;
 }
 
 bool write_whole_file(const std::string& path, const std::vector<uint8_t>& data,
                       std::string& error) {
-  const std::string part = path + ".part";
-  FILE* f = std::fopen(part.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot write " + part + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fclose(f) == 0 && ok;
-  if (ok && std::rename(part.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    std::remove(part.c_str());
-    error = "cannot write " + path;
-  }
-  return ok;
+  return write_replacing(
+      path,
+      [&](const std::string& part, std::string& why) {
+        FILE* f = std::fopen(part.c_str(), "wb");
+        if (f == nullptr) return why = std::strerror(errno), false;
+        bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+        ok = std::fclose(f) == 0 && ok;
+        if (!ok) why = std::strerror(errno);
+        return ok;
+      },
+      error);
 }
 
 bool make_folder(const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "--out was given an empty name: name a folder, such as media";
+    return false;
+  }
   std::string so_far;
   for (size_t i = 0; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     so_far = path.substr(0, i);
     if (so_far.empty()) continue;
     if (mkdir(so_far.c_str(), 0777) != 0 && errno != EEXIST) {
-      error = "cannot make the folder " + so_far + ": " + std::strerror(errno);
+      error = "cannot make the folder " + printable(so_far) + ": " + std::strerror(errno) +
+              ": give --out a folder you may write in";
       return false;
     }
   }
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = path + " is not a folder";
+    error = printable(path) + " is a file, not a folder: give --out a folder's name";
     return false;
   }
   return true;
@@ -73,4 +158,32 @@ std::string lower_extension(const std::string& path) {
   std::string ext = path.substr(dot + 1);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
+}
+
+std::string printable(const std::string& text) {
+  std::string out;
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned c = b(i);
+    // A whole UTF-8 sequence of a printable character stays as it is.
+    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    bool whole = n >= 0 && i + size_t(n) < text.size() + (n == 0 ? 1 : 0);
+    for (int k = 1; whole && k <= n; ++k)
+      whole = i + size_t(k) < text.size() && (b(i + size_t(k)) & 0xC0) == 0x80;
+    // C1 controls (U+0080..U+009F) are C2 80..C2 9F.
+    if (whole && n == 1 && c == 0xC2 && b(i + 1) < 0xA0) whole = false;
+    if (whole && n == 0 && c >= 0x20 && c != 0x7F) {
+      out += char(c);
+      ++i;
+    } else if (whole && n > 0) {
+      out.append(text, i, size_t(n) + 1);
+      i += size_t(n) + 1;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+      ++i;
+    }
+  }
+  return out;
 }

@@ -2,8 +2,11 @@
 #include "image_read.h"
 
 #include <jpeglib.h>
+// after jpeglib.h, which it needs
+#include <jerror.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -12,25 +15,52 @@
 
 namespace {
 
-// Pictures larger than this are refused rather than risked in memory (the
-// scaler keeps a float copy: 12 bytes a pixel).
-constexpr long MAX_PIXELS = 40L * 1000 * 1000;
+// The decoder's own memory (a progressive JPEG keeps every coefficient of
+// the picture: 6 bytes a pixel at full colour resolution) is capped, and so
+// are the scans a progressive JPEG may have (each is a pass over the whole
+// picture; real ones have about ten).
+constexpr long MAX_JPEG_MEMORY = 384L << 20;
+constexpr int MAX_JPEG_SCANS = 500;
+
+long pixel_limit = MAX_PICTURE_PIXELS;
 
 bool size_ok(long w, long h, const std::string& path, std::string& error) {
-  if (w <= 0 || h <= 0 || w > 65535 || h > 65535 || w * h > MAX_PIXELS) {
+  if (w <= 0 || h <= 0 || w > MAX_PICTURE_SIDE || h > MAX_PICTURE_SIDE || w * h > pixel_limit) {
     error = path + ": a picture of " + std::to_string(w) + " x " + std::to_string(h) +
-            " pixels cannot be used (at most 40 million pixels: scale it down first)";
+            " pixels cannot be used (at most " + std::to_string(MAX_PICTURE_SIDE) +
+            " pixels a side and " + std::to_string(pixel_limit / 1000000) +
+            " million pixels: scale it down first)";
     return false;
   }
   return true;
 }
 
-bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+         b[at + 3];
+}
+
+// Whether the chunks before the picture data say how its levels are coded
+// (gAMA or sRGB); libpng takes 16-bit samples without either for linear light.
+bool png_states_gamma(const std::vector<uint8_t>& b) {
+  for (size_t at = 8; at + 8 <= b.size();) {
+    const uint32_t length = be32(b, at);
+    const std::string type(b.begin() + long(at) + 4, b.begin() + long(at) + 8);
+    if (type == "IDAT" || type == "IEND") return false;
+    if (type == "gAMA" || type == "sRGB") return true;
+    if (length > b.size() - at - 8) return false;
+    at += 12 + size_t(length);
+  }
+  return false;
+}
+
+bool read_png(const std::string& path, const std::vector<uint8_t>& bytes, RgbaImage& image,
+              std::string& error) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) {
-    error = path + ": not a readable PNG (" + png.message + ")";
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    error = path + ": not a readable PNG (" + png.message + "): save it again as PNG, or as JPEG";
     return false;
   }
   if (!size_ok(png.width, png.height, path, error)) {
@@ -40,19 +70,44 @@ bool read_png(const std::string& path, RgbaImage& image, std::string& error) {
   const bool palette = (png.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
   const bool grey = (png.format & PNG_FORMAT_FLAG_COLOR) == 0;
   const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  // Sixteen bits a sample with nothing said of their coding are taken as
+  // what nearly every program writes, sRGB levels, as ImageMagick does:
+  // read as they are (libpng would treat them as linear light and brighten
+  // them), then cut to 8 bits.
+  const bool raw16 = (png.format & PNG_FORMAT_FLAG_LINEAR) != 0 && !png_states_gamma(bytes);
   image.form = std::string("PNG, ") +
                (palette ? "palette"
                 : grey  ? "greyscale"
                         : "true colour") +
-               (alpha ? " with transparency" : "");
-  png.format = PNG_FORMAT_RGBA;
+               (raw16 ? ", 16 bits a sample" : "") + (alpha ? " with transparency" : "");
+  png.format = raw16 ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
   image.width = static_cast<int>(png.width);
   image.height = static_cast<int>(png.height);
-  image.rgba.assign(PNG_IMAGE_SIZE(png), 0);
-  if (!png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) {
-    error = path + ": the PNG is damaged (" + png.message + ")";
+  std::vector<uint16_t> wide;
+  if (raw16)
+    wide.assign(PNG_IMAGE_SIZE(png) / 2, 0);
+  else
+    image.rgba.assign(PNG_IMAGE_SIZE(png), 0);
+  if (!png_image_finish_read(
+          &png, nullptr, raw16 ? static_cast<void*>(wide.data()) : image.rgba.data(), 0, nullptr)) {
+    error = path + ": the PNG is damaged (" + png.message +
+            "): save it again from the original, or copy it again";
     png_image_free(&png);
+    image.rgba.clear();
     return false;
+  }
+  if (raw16) {
+    // libpng gives linear samples with the colour multiplied by alpha.
+    image.rgba.assign(wide.size(), 0);
+    for (size_t p = 0; p + 3 < wide.size(); p += 4) {
+      const uint32_t a = wide[p + 3];
+      for (int c = 0; c < 3; ++c) {
+        const uint32_t v =
+            a == 0 ? 0 : std::min<uint32_t>(65535, (uint32_t(wide[p + c]) * 65535 + a / 2) / a);
+        image.rgba[p + c] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
+      }
+      image.rgba[p + 3] = static_cast<uint8_t>((a * 255 + 32767) / 65535);
+    }
   }
   return true;
 }
@@ -61,6 +116,9 @@ struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  int first_warning = -1;  // libjpeg's code of the first warning
+  char warning[JMSG_LENGTH_MAX];
+  jpeg_progress_mgr progress;
 };
 
 void jpeg_fail(j_common_ptr info) {
@@ -69,22 +127,56 @@ void jpeg_fail(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
+// libjpeg's warnings (a cut file, damaged data) are kept to be told in the
+// tool's own words, never printed by the library.
+void jpeg_message(j_common_ptr info, int level) {
+  JpegError* e = reinterpret_cast<JpegError*>(info->err);
+  if (level >= 0) return;  // trace messages
+  ++e->mgr.num_warnings;
+  if (e->first_warning < 0) {
+    e->first_warning = e->mgr.msg_code;
+    (*info->err->format_message)(info, e->warning);
+  }
+}
+
+void jpeg_scan_limit(j_common_ptr info) {
+  const auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->is_decompressor && d->input_scan_number > MAX_JPEG_SCANS) {
+    JpegError* e = reinterpret_cast<JpegError*>(info->err);
+    std::snprintf(e->message, sizeof e->message, "more than %d scans", MAX_JPEG_SCANS);
+    std::longjmp(e->jump, 1);
+  }
+}
+
 bool read_jpeg(const std::string& path, const std::vector<uint8_t>& bytes, RgbaImage& image,
                std::string& error) {
   jpeg_decompress_struct info;
   JpegError err;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = jpeg_fail;
+  err.mgr.emit_message = jpeg_message;
   err.message[0] = 0;
+  err.warning[0] = 0;
+  err.progress = jpeg_progress_mgr{};
+  err.progress.progress_monitor = jpeg_scan_limit;
   std::vector<uint8_t> row;
   if (setjmp(err.jump)) {
-    error = path + ": the JPEG cannot be read (" + err.message + ")";
+    error = path + ": the JPEG cannot be read (" + err.message +
+            "): save it again from the original, or as PNG";
     jpeg_destroy_decompress(&info);
+    image.rgba.clear();
     return false;
   }
   jpeg_create_decompress(&info);
+  info.mem->max_memory_to_use = MAX_JPEG_MEMORY;
+  info.progress = &err.progress;
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
+  // The size is known from the header: nothing is decoded for a picture too large.
+  if (!size_ok(info.image_width, info.image_height, path, error)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
     error = path + ": a CMYK JPEG (made for print): save it as an RGB JPEG or a PNG first";
     jpeg_destroy_decompress(&info);
@@ -93,7 +185,8 @@ bool read_jpeg(const std::string& path, const std::vector<uint8_t>& bytes, RgbaI
   image.form = info.jpeg_color_space == JCS_GRAYSCALE ? "JPEG, greyscale" : "JPEG, colour";
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  if (!size_ok(info.output_width, info.output_height, path, error)) {
+  if (!size_ok(info.output_width, info.output_height, path, error) || info.output_components != 3) {
+    if (error.empty()) error = path + ": a JPEG whose colours cannot be read: save it as PNG first";
     jpeg_destroy_decompress(&info);
     return false;
   }
@@ -104,12 +197,26 @@ bool read_jpeg(const std::string& path, const std::vector<uint8_t>& bytes, RgbaI
   while (info.output_scanline < info.output_height) {
     JSAMPROW rows[1] = {row.data()};
     const int y = static_cast<int>(info.output_scanline);
-    jpeg_read_scanlines(&info, rows, 1);
+    if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
     uint8_t* out = &image.rgba[size_t(y) * image.width * 4];
     for (int x = 0; x < image.width; ++x) std::memcpy(out + 4 * x, &row[3 * size_t(x)], 3);
   }
-  jpeg_finish_decompress(&info);
+  const bool cut = err.first_warning == JWRN_JPEG_EOF;
+  if (!cut) jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  if (cut) {
+    error =
+        path +
+        ": the JPEG is cut short: its data end before the picture does, so its lower part would be "
+        "grey. Copy or download the file again, or save it again from the original";
+    image.rgba.clear();
+    return false;
+  }
+  if (err.first_warning >= 0)
+    image.warnings.push_back(
+        path + ": the JPEG has damaged data (" + std::to_string(err.mgr.num_warnings) +
+        (err.mgr.num_warnings == 1 ? " place" : " places") + "; libjpeg: " + err.warning +
+        "): look at the preview, and save it again from the original if it shows");
   return true;
 }
 
@@ -134,6 +241,8 @@ struct Bmp {
   std::string& error;
   bool fail(const std::string& what) {
     error = path + ": " + what;
+    if (what.find("save it") == std::string::npos && what.find("use that") == std::string::npos)
+      error += ": the BMP is damaged or cut short; save it again from the original, or as PNG";
     return false;
   }
 };
@@ -277,10 +386,17 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
 
 bool read_image(const std::string& path, RgbaImage& image, std::string& error) {
   std::vector<uint8_t> bytes;
-  if (!read_whole_file(path, bytes, error)) return false;
+  if (!read_input(path, MAX_PICTURE_BYTES, "picture", bytes, error)) return false;
+  return read_image_bytes(printable(path), bytes, image, error);
+}
+
+bool read_image_bytes(const std::string& path, const std::vector<uint8_t>& bytes, RgbaImage& image,
+                      std::string& error, long max_pixels) {
+  image = RgbaImage{};
+  pixel_limit = std::min(max_pixels, MAX_PICTURE_PIXELS);
   static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() >= 8 && std::memcmp(bytes.data(), png_sig, 8) == 0)
-    return read_png(path, image, error);
+    return read_png(path, bytes, image, error);
   if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
     return read_jpeg(path, bytes, image, error);
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M')

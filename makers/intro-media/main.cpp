@@ -18,60 +18,11 @@
 #include "image_read.h"
 #include "message.h"
 #include "music.h"
+#include "options.h"
 #include "picture.h"
 #include "preview.h"
 
 namespace {
-
-const char* const USAGE =
-    "usage: intro-media COMMAND INPUT [options]\n"
-    "\n"
-    "Writes one of the intro's media files into a folder (default media/), then\n"
-    "build and run the intro with that folder:\n"
-    "    tools/run-desktop.sh -DINTRO_MEDIA_DIR=media\n"
-    "Files the folder lacks are taken from the intro's own media.\n"
-    "\n"
-    "commands:\n"
-    "  picture FILE   a PNG, JPEG or BMP of any size -> background.bmp (320 x 240,\n"
-    "                 256 colours, dithered), with a report on how the scroll band\n"
-    "                 reads over it and preview.png\n"
-    "      --fit fill     scale to cover the screen, cropping the overhang (default)\n"
-    "      --fit fit      scale to fit inside it, the rest filled with the matte\n"
-    "      --fit X,Y,W,H  use only this part of the picture (pixels), then fill\n"
-    "      --matte RRGGBB colour behind transparent parts and fit's bars (000000)\n"
-    "      --dither D     dithering from 0 (none) to 1 (full, default)\n"
-    "  font FILE      a TrueType or OpenType font -> font.bmp (the 1180 x 20 strip\n"
-    "                 of the codes 32 to 90), font-preview.png and preview.png\n"
-    "      --weight N     extra sideways weight in 1/64 pixel, 0 to 128 (64); the\n"
-    "                     red outline is always one pixel (two leave no room)\n"
-    "  message FILE   UTF-8 text (- for standard input) -> message.txt (823\n"
-    "                 characters: 20 spaces, the text in capitals, spaces)\n"
-    "      --preview      only show the result and its timing; write nothing\n"
-    "      --strict       refuse a text with signs the font lacks, instead of\n"
-    "                     replacing or dropping them (each change is listed)\n"
-    "  music FILE     an S3M module, checked and described as the intro plays it\n"
-    "                 -> music.s3m (the same bytes, unless one of these is given)\n"
-    "      --loop [ORDER] end the song with a jump back (Bxx) to ORDER (default the\n"
-    "                     first order played) on the last row it plays, so it plays\n"
-    "                     for as long as the intro runs; nothing before changes\n"
-    "      --volume DB    change the global volume by DB, for example -3\n"
-    "      --fit-level    lower the global volume until nothing clips\n"
-    "\n"
-    "options of every command:\n"
-    "  --out DIR      the media folder (media)\n"
-    "  --help         this text\n"
-    "\n"
-    "Exit status: 0 written, 1 refused (the message says how to fix it), 2 wrong use.\n";
-
-struct Args {
-  std::string command, input, out = "media";
-  std::vector<std::pair<std::string, std::string>> options;  // name, value
-  bool preview = false;
-  bool strict = false;
-  bool fit_level = false;
-  bool loop = false;
-  int loop_order = -1;
-};
 
 int usage_error(const std::string& what) {
   std::fprintf(stderr, "intro-media: %s\n(intro-media --help lists the commands and options)\n",
@@ -84,20 +35,13 @@ int refuse(const std::string& what) {
   return 1;
 }
 
-bool takes_value(const std::string& command, const std::string& name) {
-  if (name == "--out") return true;
-  if (command == "picture") return name == "--fit" || name == "--matte" || name == "--dither";
-  if (command == "font") return name == "--weight";
-  if (command == "music") return name == "--volume";
-  return false;
-}
-
 // One of the folder's files when it has the length the intro needs, else the
 // intro's own; `own` tells which.
 EmbeddedBlob folder_or_own(const std::string& path, size_t length, const EmbeddedBlob& fallback,
                            std::vector<uint8_t>& keep, bool& own) {
   std::string ignored;
-  own = !(file_exists(path) && read_whole_file(path, keep, ignored) && keep.size() == length);
+  own = !(file_exists(path) && read_input(path, length, "media", keep, ignored) &&
+          keep.size() == length);
   if (own) return fallback;
   return EmbeddedBlob{keep.data(), keep.size()};
 }
@@ -120,7 +64,12 @@ void preview_folder(const std::string& out) {
       }
   const std::string path = out + "/preview.png";
   std::string error;
-  if (!write_preview(media, path, error)) {
+  if (!write_replacing(
+          path,
+          [&](const std::string& part, std::string& why) {
+            return write_preview(media, part, why);
+          },
+          error)) {
     std::printf("No preview: %s\n", error.c_str());
     return;
   }
@@ -130,7 +79,7 @@ void preview_folder(const std::string& out) {
       own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
 }
 
-// Codes 33..90 whose cells in a font strip hold no pixel: the font lacked them.
+// Codes 33..90 whose cells in a font strip hold no pixel.
 std::vector<int> empty_cells(const std::vector<uint8_t>& bmp) {
   std::vector<int> empty;
   if (bmp.size() != 11958) return empty;
@@ -146,61 +95,83 @@ std::vector<int> empty_cells(const std::vector<uint8_t>& bmp) {
   return empty;
 }
 
-// Warns when the folder's message uses characters its font strip leaves empty.
-void check_font_against_message(const std::string& out) {
-  std::vector<uint8_t> font, text;
+// The message the intro will show with the folder: its own message.txt when
+// that is one the build takes, else the intro's own; `name` says which.
+std::string message_in_use(const std::string& out, std::string& name) {
+  std::vector<uint8_t> text;
   std::string ignored;
-  if (!read_whole_file(out + "/font.bmp", font, ignored) ||
-      !read_whole_file(out + "/message.txt", text, ignored))
+  bool own = true;
+  if (file_exists(out + "/message.txt") &&
+      read_input(out + "/message.txt", MESSAGE_LENGTH, "message", text, ignored) &&
+      text.size() == size_t(MESSAGE_LENGTH))
+    own = std::any_of(text.begin(), text.end(), [](uint8_t c) { return c < 32 || c > 90; });
+  name = own ? "the intro's own message" : printable(out) + "/message.txt";
+  if (own)
+    return std::string(reinterpret_cast<const char*>(EMBEDDED_ASSETS.message.bytes),
+                       EMBEDDED_ASSETS.message.size);
+  return std::string(text.begin(), text.end());
+}
+
+std::string code_list(const std::vector<int>& codes) {
+  std::string s;
+  for (int c : codes) s += std::string(s.empty() ? "" : " ") + static_cast<char>(c);
+  return s;
+}
+
+// The codes of `codes` that `text` uses.
+std::vector<int> used_in(const std::vector<int>& codes, const std::string& text) {
+  std::vector<int> used;
+  for (int code : codes)
+    if (text.find(static_cast<char>(code)) != std::string::npos) used.push_back(code);
+  return used;
+}
+
+// Warns when the message the intro will show uses characters the folder's
+// font strip leaves empty.
+void check_font_against_message(const std::string& out) {
+  std::vector<uint8_t> font;
+  std::string ignored, name;
+  if (!file_exists(out + "/font.bmp") ||
+      !read_input(out + "/font.bmp", 11958, "font strip", font, ignored))
     return;
-  std::string gaps;
-  for (int code : empty_cells(font))
-    if (std::find(text.begin(), text.end(), static_cast<uint8_t>(code)) != text.end())
-      gaps += std::string(gaps.empty() ? "" : " ") + static_cast<char>(code);
+  const std::string text = message_in_use(out, name);
+  const std::vector<int> gaps = used_in(empty_cells(font), text);
   if (!gaps.empty())
     std::printf(
-        "Warning: %s/message.txt uses characters that %s/font.bmp has no glyph for: %s (they show "
-        "as "
-        "gaps): rewrite the text without them or choose a fuller font.\n",
-        out.c_str(), out.c_str(), gaps.c_str());
+        "Warning: %s uses characters that %s/font.bmp has no glyph for: %s (they show as gaps): %s "
+        "or "
+        "choose a fuller font.\n",
+        name.c_str(), printable(out).c_str(), code_list(gaps).c_str(),
+        name.compare(0, 9, "the intro") == 0
+            ? "write a message of your own without them (intro-media message FILE)"
+            : "rewrite the text without them");
 }
 
 void next_steps(const std::string& out) {
+  const std::string o = printable(out);
   std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n",
-              out.c_str(), out.c_str());
+              o.c_str(), o.c_str());
 }
 
-int do_picture(const Args& a) {
-  PictureOptions o;
-  for (const auto& opt : a.options) {
-    if (opt.first == "--fit" && !parse_fit(opt.second, o))
-      return usage_error("--fit takes fill, fit or X,Y,W,H, not '" + opt.second + "'");
-    if (opt.first == "--matte" && !parse_colour(opt.second, o.matte))
-      return usage_error("--matte takes a colour as RRGGBB (hexadecimal), not '" + opt.second +
-                         "'");
-    if (opt.first == "--dither") {
-      char* end = nullptr;
-      o.dither = std::strtod(opt.second.c_str(), &end);
-      if (end == opt.second.c_str() || *end != 0 || !(o.dither >= 0 && o.dither <= 1))
-        return usage_error("--dither takes a number from 0 to 1, not '" + opt.second + "'");
-    }
-  }
+int do_picture(const MediaOptions& a) {
+  const PictureOptions& o = a.picture;
   RgbaImage image;
   std::string error;
   if (!read_image(a.input, image, error)) return refuse(error);
   PictureResult r;
-  if (!make_background(image, o, r, error)) return refuse(error);
+  if (!make_background(image, o, r, error)) return refuse(printable(a.input) + ": " + error);
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/background.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
-  std::printf("Read %s: %d x %d, %s.\n", a.input.c_str(), image.width, image.height,
+  std::printf("Read %s: %d x %d, %s.\n", printable(a.input).c_str(), image.width, image.height,
               image.form.c_str());
+  for (const std::string& w : image.warnings) std::printf("Warning: %s\n", w.c_str());
   std::printf("Scaled by %s.\n", r.how.c_str());
   std::printf(
       "Reduced to %d colours with libimagequant (dithering %.2f, mean square error %.2f).\n",
       r.colours_used, o.dither, r.quantisation_error);
   std::printf("Wrote %s (320 x 240, 8 bits per pixel, 256-entry palette, %zu bytes).\n",
-              path.c_str(), r.bmp.size());
+              printable(path).c_str(), r.bmp.size());
   if (r.band.moved_colours > 0)
     std::printf(
         "Moved %d very dark colours (%.1f %% of the pixels) up by a level: their darkened copy "
@@ -245,71 +216,79 @@ bool write_strip_png(const std::vector<uint8_t>& bmp, const std::string& path, s
         std::memcpy(p, colours[index], 3);
       }
     }
-  return write_png(path, img, error);
+  return write_replacing(
+      path, [&](const std::string& part, std::string& why) { return write_png(part, img, why); },
+      error);
 }
 
-std::string code_list(const std::vector<int>& codes) {
-  std::string s;
-  for (int c : codes) s += std::string(s.empty() ? "" : " ") + static_cast<char>(c);
-  return s;
-}
-
-int do_font(const Args& a) {
-  FontStripOptions o;
-  for (const auto& opt : a.options) {
-    char* end = nullptr;
-    const long v = std::strtol(opt.second.c_str(), &end, 10);
-    const bool number = end != opt.second.c_str() && *end == 0;
-    if (opt.first == "--weight") {
-      if (!number || v < 0 || v > 128)
-        return usage_error("--weight takes 0 to 128, not '" + opt.second + "'");
-      o.weight64 = static_cast<int>(v);
-    }
-  }
+int do_font(const MediaOptions& a) {
+  const FontStripOptions& o = a.font;
+  const std::string name = printable(a.input);
+  std::vector<uint8_t> bytes;
   FontStripResult r;
   std::string error;
-  if (!file_exists(a.input)) return refuse(a.input + ": no such file");
-  if (!render_font_strip(a.input, o, r, error)) return refuse(error);
-  if (static_cast<int>(r.missing.size()) == 58)
-    return refuse(a.input +
-                  " has none of the characters A-Z, 0-9 and punctuation: choose a text font");
+  if (!read_input(a.input, MAX_FONT_BYTES, "font", bytes, error)) return refuse(error);
+  if (!render_font_strip_data(bytes, name, o, r, error)) return refuse(error);
+  if (r.missing.size() + r.undrawable.size() == 58)
+    return refuse(
+        name +
+        (r.undrawable.empty()
+             ? " has none of the characters A-Z, 0-9 and punctuation: choose a text font"
+             : " has no character A-Z, 0-9 or punctuation that can be drawn (its "
+               "outlines draw nothing: the file is damaged): get the font again from where it "
+               "came from, or choose another"));
+  // A glyph the font claims but cannot draw would be a gap the maker never
+  // hears of: refused where the message needs it.
+  std::string message_name;
+  const std::string message = message_in_use(a.out, message_name);
+  const std::vector<int> needed = used_in(r.undrawable, message);
+  if (!needed.empty())
+    return refuse(name + ": the font's glyphs for " + code_list(needed) +
+                  " draw nothing (their outlines are damaged, "
+                  "or no size of them fits the 20-pixel cell), and " +
+                  message_name +
+                  " uses them: choose another font, or save this one again from its source");
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/font.bmp";
   if (!write_whole_file(path, r.bmp, error)) return refuse(error);
   std::printf("Wrote %s (1180 x 20, 59 cells for the codes 32 to 90, weight %d/64).\n",
-              path.c_str(), o.weight64);
+              printable(path).c_str(), o.weight64);
   if (!r.missing.empty())
     std::printf(
         "Warning: the font has no glyph for %zu characters: %s\n  Their cells are empty, so they "
         "show "
         "as gaps in the scroll text; choose a fuller font or keep them out of the message.\n",
         r.missing.size(), code_list(r.missing).c_str());
+  if (!r.undrawable.empty())
+    std::printf(
+        "Warning: the font's glyphs for %zu characters draw nothing (damaged outlines, or too "
+        "large to fit "
+        "the cell): %s\n  Their cells are empty, so they show as gaps in the scroll text; keep "
+        "them out "
+        "of the message or choose another font.\n",
+        r.undrawable.size(), code_list(r.undrawable).c_str());
   if (!r.reshaped.empty())
     std::printf("Note: in 20 pixels these could not keep all their holes or separate pieces: %s\n",
                 code_list(r.reshaped).c_str());
   check_font_against_message(a.out);
   const std::string strip_png = a.out + "/font-preview.png";
   if (write_strip_png(r.bmp, strip_png, error))
-    std::printf("Look at %s: every glyph, twice the size.\n", strip_png.c_str());
+    std::printf("Look at %s: every glyph, twice the size.\n", printable(strip_png).c_str());
   preview_folder(a.out);
   next_steps(a.out);
   return 0;
 }
 
-int do_message(const Args& a) {
-  std::string text;
-  if (a.input == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!read_whole_file(a.input, bytes, error)) return refuse(error);
-    text.assign(bytes.begin(), bytes.end());
-  }
+int do_message(const MediaOptions& a) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!read_input(a.input, MAX_TEXT_BYTES, "text", bytes, error)) return refuse(error);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::string name = a.input == "-" ? "standard input" : printable(a.input);
   MessageResult r;
   if (!make_message(text, r, a.strict)) {
     std::string all;
-    for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
+    for (const std::string& p : r.problems) all += "\n  " + name + ": " + p;
     return refuse("the text cannot be the scroll message:" + all);
   }
   for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
@@ -329,12 +308,11 @@ int do_message(const Args& a) {
     std::printf("(--preview: nothing written)\n");
     return 0;
   }
-  std::string error;
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/message.txt";
   if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error))
     return refuse(error);
-  std::printf("Wrote %s (823 characters, no newline).\n", path.c_str());
+  std::printf("Wrote %s (823 characters, no newline).\n", printable(path).c_str());
   check_font_against_message(a.out);
   preview_folder(a.out);
   next_steps(a.out);
@@ -384,38 +362,28 @@ void describe_loop(const MusicEditReport& e, bool looped) {
   std::printf(".\n");
 }
 
-int do_music(const Args& a) {
-  MusicEdits edits;
-  edits.loop = a.loop, edits.loop_order = a.loop_order, edits.fit_level = a.fit_level;
-  for (const auto& opt : a.options)
-    if (opt.first == "--volume") {
-      char* end = nullptr;
-      edits.volume_db = std::strtod(opt.second.c_str(), &end);
-      if (end == opt.second.c_str() || *end != 0 || !(std::fabs(edits.volume_db) <= 60))
-        return usage_error("--volume takes a change in dB from -60 to 60, such as -3, not '" +
-                           opt.second + "'");
-      edits.volume = true;
-    }
-  if (edits.volume && edits.fit_level)
-    return usage_error("--volume and --fit-level both set the level: give one");
+int do_music(const MediaOptions& a) {
+  const MusicEdits& edits = a.music;
+  const std::string name = printable(a.input);
   std::vector<uint8_t> bytes;
   std::string error;
-  if (!read_whole_file(a.input, bytes, error)) return refuse(error);
+  if (!read_input(a.input, MAX_MODULE_BYTES, "module", bytes, error)) return refuse(error);
   MusicReport r;
   const bool ok = check_music(bytes, r);
   if (!ok) {
     std::string all;
-    for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
+    for (const std::string& p : r.problems) all += "\n  " + name + ": " + p;
     return refuse("the intro cannot play this module:" + all);
   }
   std::printf(
       "%s: S3M \"%s\", %d enabled channels (at most 16), %d instruments, %d patterns, %d orders.\n",
-      a.input.c_str(), r.title.c_str(), r.enabled_channels, r.instruments, r.patterns, r.orders);
+      name.c_str(), printable(r.title).c_str(), r.enabled_channels, r.instruments, r.patterns,
+      r.orders);
   if (edits.loop || edits.volume || edits.fit_level) {
     MusicEditReport e;
     if (!edit_music(bytes, edits, e)) {
       std::string all;
-      for (const std::string& p : e.problems) all += "\n  " + a.input + ": " + p;
+      for (const std::string& p : e.problems) all += "\n  " + name + ": " + p;
       return refuse("the module cannot be changed as asked:" + all);
     }
     std::printf("As it was:\n");
@@ -427,7 +395,7 @@ int do_music(const Args& a) {
     const bool looped = r.loops;
     if (!check_music(bytes, r)) {
       std::string all;
-      for (const std::string& p : r.problems) all += "\n  " + a.input + ": " + p;
+      for (const std::string& p : r.problems) all += "\n  " + name + ": " + p;
       return refuse("the changed module cannot be played:" + all);
     }
     std::printf("As written:\n");
@@ -439,7 +407,7 @@ int do_music(const Args& a) {
   if (!make_folder(a.out, error)) return refuse(error);
   const std::string path = a.out + "/music.s3m";
   if (!write_whole_file(path, bytes, error)) return refuse(error);
-  std::printf("Wrote %s (%zu bytes).\n", path.c_str(), bytes.size());
+  std::printf("Wrote %s (%zu bytes).\n", printable(path).c_str(), bytes.size());
   next_steps(a.out);
   return 0;
 }
@@ -447,58 +415,14 @@ int do_music(const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Args a;
-  std::vector<std::string> plain;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
-    if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
-      if (arg == "--preview" || arg == "--strict" || arg == "--fit-level") {
-        (arg == "--preview" ? a.preview : arg == "--strict" ? a.strict : a.fit_level) = true;
-        continue;
-      }
-      if (arg == "--loop") {
-        a.loop = true;
-        // An order number may follow; anything else is the next argument.
-        if (i + 1 < argc && argv[i + 1][0] != 0 &&
-            std::strspn(argv[i + 1], "0123456789") == std::strlen(argv[i + 1])) {
-          const long order = std::strtol(argv[++i], nullptr, 10);
-          if (order > 255)
-            return usage_error("--loop takes an order from 0 to 255, not " + std::string(argv[i]));
-          a.loop_order = static_cast<int>(order);
-        }
-        continue;
-      }
-      const std::string command = plain.empty() ? "" : plain[0];
-      if (!takes_value(command, arg))
-        return usage_error("unknown option " + arg + (command.empty() ? "" : " for " + command));
-      if (i + 1 >= argc) return usage_error(arg + " needs a value");
-      if (arg == "--out")
-        a.out = argv[++i];
-      else
-        a.options.emplace_back(arg, argv[++i]);
-      continue;
-    }
-    plain.push_back(arg);
+  MediaOptions a;
+  std::string error;
+  if (!parse_media_options(std::vector<std::string>(argv + 1, argv + argc), a, error))
+    return usage_error(error);
+  if (a.help) {
+    std::fputs(media_usage_text(), stdout);
+    return 0;
   }
-  if (plain.empty()) return usage_error("no command given");
-  a.command = plain[0];
-  if (a.command != "picture" && a.command != "font" && a.command != "message" &&
-      a.command != "music")
-    return usage_error("unknown command '" + a.command + "'");
-  if (plain.size() != 2) return usage_error(a.command + " takes one input file");
-  if (a.preview && a.command != "message")
-    return usage_error("--preview belongs to the message command");
-  if (a.strict && a.command != "message")
-    return usage_error("--strict belongs to the message command");
-  if ((a.loop || a.fit_level) && a.command != "music")
-    return usage_error(std::string(a.loop ? "--loop" : "--fit-level") +
-                       " belongs to the music command");
-  a.input = plain[1];
-  while (a.out.size() > 1 && a.out.back() == '/') a.out.pop_back();
   if (a.command == "picture") return do_picture(a);
   if (a.command == "font") return do_font(a);
   if (a.command == "message") return do_message(a);

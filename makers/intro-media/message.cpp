@@ -146,11 +146,52 @@ std::string show(uint32_t cp) {
   return buf;
 }
 
-// The sign as written, and its code point, for the report.
+// Characters that show nothing on a terminal, or move its cursor.
+bool invisible(uint32_t cp) {
+  return cp < 32 || (cp >= 0x7F && cp <= 0x9F) || cp == 0xAD || (cp >= 0x200B && cp <= 0x200F) ||
+         (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF;
+}
+
+// The sign as written, and its code point, for the report; one that shows
+// nothing (or would act on the terminal) by its code point alone.
 std::string quoted(const std::string& bytes, uint32_t cp) {
-  char buf[32];
+  char buf[64];
+  if (invisible(cp)) {
+    std::snprintf(
+        buf, sizeof buf, "U+%04X (%s)", cp,
+        cp < 32 || (cp >= 0x7F && cp <= 0x9F) ? "a control character" : "an invisible character");
+    return buf;
+  }
   std::snprintf(buf, sizeof buf, " (U+%04X)", cp);
   return "'" + bytes + "'" + buf;
+}
+
+// A text of UTF-16 (Windows' "Unicode"): a byte-order mark, or, for text
+// in the Latin alphabet, a zero byte in every other place.
+const char* utf16_form(const std::string& t) {
+  if (t.compare(0, 2, "\xFF\xFE") == 0) return "UTF-16 (little-endian, with a byte-order mark)";
+  if (t.compare(0, 2, "\xFE\xFF") == 0) return "UTF-16 (big-endian, with a byte-order mark)";
+  size_t zeros[2] = {0, 0};
+  const size_t n = t.size() / 2 * 2;
+  if (n < 4) return nullptr;
+  for (size_t i = 0; i < n; ++i) zeros[i % 2] += t[i] == 0;
+  const size_t half = n / 2;
+  if (zeros[1] * 10 >= half * 7 && zeros[0] * 10 <= half)
+    return "UTF-16 (little-endian) without a byte-order mark";
+  if (zeros[0] * 10 >= half * 7 && zeros[1] * 10 <= half)
+    return "UTF-16 (big-endian) without a byte-order mark";
+  return nullptr;
+}
+
+// Problems listed one by one up to here; the rest are counted.
+constexpr size_t MAX_LISTED = 20;
+constexpr size_t MAX_CHANGES_LISTED = 200;
+
+void note_change(MessageResult& r, size_t& unlisted, const std::string& change) {
+  if (r.changes.size() < MAX_CHANGES_LISTED)
+    r.changes.push_back(change);
+  else
+    ++unlisted;
 }
 
 std::string where(const Source& s) {
@@ -183,13 +224,23 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
   Source at{1, 1};
   bool pending_space = false;
   size_t i = 0;
+  if (const char* form = utf16_form(utf8)) {
+    r.problems.push_back(std::string("the text is ") + form +
+                         ", not UTF-8: save it as UTF-8 (in most editors "
+                         "\"Save as\", encoding UTF-8), then give it again");
+    return false;
+  }
+  size_t unlisted = 0, changes_unlisted = 0;
   if (utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) i = 3;  // a byte-order mark some editors write
   while (i < utf8.size()) {
     uint32_t cp;
     const Source here = at;
     const size_t first = i;
     if (!decode(utf8, i, cp)) {
-      r.problems.push_back(where(here) + ": bytes that are not UTF-8 (save the text as UTF-8)");
+      if (r.problems.size() < MAX_LISTED)
+        r.problems.push_back(where(here) + ": bytes that are not UTF-8 (save the text as UTF-8)");
+      else
+        ++unlisted;
       ++i;
       ++at.column;
       continue;
@@ -201,7 +252,7 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
       ++at.column;
     }
     if (is_space(cp)) {
-      if (cp == '\t') r.changes.push_back(where(here) + ": a tab -> a space");
+      if (cp == '\t') note_change(r, changes_unlisted, where(here) + ": a tab -> a space");
       pending_space = !out.empty();
       continue;
     }
@@ -214,7 +265,9 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
       plain = plain_form(cp);
       if (plain.empty() && !strict) plain = near_form(cp);
       if (plain.empty()) {
-        if (strict) {
+        if (strict && r.problems.size() >= MAX_LISTED) {
+          ++unlisted;
+        } else if (strict) {
           r.problems.push_back(where(here) + ": " + show(cp) +
                                " cannot be shown: the font has only space, A-Z, 0-9 and ! \" # $ % "
                                "& ' ( ) * + , - . / "
@@ -222,14 +275,15 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
         } else {
           // An opening inverted mark says again what the closing one says.
           const bool inverted = cp == 0xBF || cp == 0xA1;
-          r.changes.push_back(
+          note_change(
+              r, changes_unlisted,
               where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " dropped" +
-              (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
+                  (inverted ? " (the closing mark stays)" : " (the font has nothing like it)"));
         }
         continue;
       }
-      r.changes.push_back(where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " +
-                          plain);
+      note_change(r, changes_unlisted,
+                  where(here) + ": " + quoted(utf8.substr(first, i - first), cp) + " -> " + plain);
     }
     if (pending_space) {
       out += ' ';
@@ -241,6 +295,8 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
       origin.push_back(here);
     }
   }
+  if (unlisted > 0)
+    r.problems.push_back("and " + std::to_string(unlisted) + " more places like these");
   if (r.problems.empty() && out.empty())
     r.problems.push_back("the text is empty: write the words the scroller should carry");
   const int room = MESSAGE_LENGTH - LEAD_SPACES;
@@ -257,6 +313,8 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
                          "\" (" + where(origin[static_cast<size_t>(room) - 1]) +
                          "); shorten the text from there on");
   }
+  if (changes_unlisted > 0)
+    r.changes.push_back("and " + std::to_string(changes_unlisted) + " more changes of these kinds");
   if (!r.problems.empty()) return false;
   r.used = static_cast<int>(out.size());
   r.text = std::string(LEAD_SPACES, ' ') + out;

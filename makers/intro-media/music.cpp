@@ -19,7 +19,7 @@
 namespace {
 
 // A song that neither ends nor jumps back is followed this far.
-constexpr double PLAY_LIMIT_SECONDS = 20 * 60;
+double play_limit_seconds = MUSIC_PLAY_LIMIT_SECONDS;
 constexpr int MIX_CHUNK_BYTES = 8192;
 // A song still playing this long after its pass through the order list loops.
 constexpr long LOOP_MARGIN_SECONDS = 10;
@@ -168,7 +168,7 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
   r.instruments = mod->numins;
   r.patterns = mod->numpat;
   r.orders = mod->numpos;
-  const long limit = std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY);
+  const long limit = std::lround(play_limit_seconds * MIX_FREQUENCY);
   mod->loop = 0;
   play_until(mod, limit);
   Player_Free(mod);
@@ -193,6 +193,8 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
 
 }  // namespace
 
+void set_music_play_limit(double seconds) { play_limit_seconds = seconds; }
+
 double message_pass_seconds() { return double(MESSAGE_LENGTH) * 20 / 60; }
 
 bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
@@ -203,8 +205,8 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
     r.problems.push_back("this is " + r.form +
                          "; the intro plays Scream Tracker 3 modules (S3M) only. Open it in a "
                          "tracker that saves S3M, for "
-                         "example Schism Tracker (Debian package schismtracker), and save it as "
-                         ".s3m (at most 16 channels)");
+                         "example Schism Tracker (Debian package schism), and save it as .s3m (at "
+                         "most 16 channels)");
     return false;
   }
   r.form = "S3M";
@@ -219,6 +221,13 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   }
   play(b, r);
   if (!r.problems.empty()) return false;
+  S3mLayout layout;
+  std::string ignored;
+  if (read_s3m_layout(b, layout, ignored))
+    for (const std::string& d : s3m_damage(b, layout))
+      r.warnings.push_back("the module is damaged: " + d +
+                           "; libmikmod plays it as heard here, but --loop will "
+                           "not change it: save it again from the tracker");
   if (r.peak_dbfs <= -90) {
     r.problems.push_back(
         "it plays silence as the intro mixes it: check the sample and global volumes");
@@ -229,7 +238,7 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   // A loop is what the intro wants: reported by the caller, not warned about.
   if (r.loops) {
   } else if (r.hit_limit) {
-    r.warnings.push_back("it was still playing after " + seconds_text(PLAY_LIMIT_SECONDS) +
+    r.warnings.push_back("it was still playing after " + seconds_text(play_limit_seconds) +
                          "; the check stopped there");
   } else {
     std::snprintf(
@@ -325,7 +334,7 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     return false;
   }
   t.position_start.assign(size_t(mod->numpos), -1);
-  const long limit = std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY);
+  const long limit = std::lround(play_limit_seconds * MIX_FREQUENCY);
   Player_Start(mod);
   // libmikmod carries out a jump (Bxx, and a break on the last order) as soon
   // as its row starts, so while that row plays, its position already reads
@@ -409,8 +418,10 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   MikMod_Exit();
   measure.keep = nullptr;
   if (!t.ended && !t.jumped_back) {
-    error = "it plays for more than " + seconds_text(PLAY_LIMIT_SECONDS) +
-            " without ending or jumping back, so there is no end to loop from";
+    error = "it plays for more than " + seconds_text(play_limit_seconds) +
+            " without ending or jumping back, so there is no end to loop from: end it (with a "
+            "break, C00, on its "
+            "last row) in a tracker, then give --loop again";
     return false;
   }
   return true;
@@ -427,7 +438,7 @@ bool pass_clips(const std::vector<uint8_t>& b, double& peak_dbfs) {
     return false;
   }
   mod->loop = 0;
-  play_until(mod, std::lround(PLAY_LIMIT_SECONDS * MIX_FREQUENCY));
+  play_until(mod, std::lround(play_limit_seconds * MIX_FREQUENCY));
   Player_Free(mod);
   MikMod_Exit();
   peak_dbfs = measure.peak > 0 ? 20 * std::log10(measure.peak / 32768.0) : -200;
@@ -507,6 +518,21 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
     }
   }
   b[0x30] = static_cast<uint8_t>(volume);
+  if (e.volume && volume < old_volume) {
+    // libmikmod scales each voice in whole steps: very quiet samples can
+    // round down to nothing.
+    double peak = 0;
+    pass_clips(b, peak);
+    if (peak <= -90) {
+      r.problems.push_back("at a global volume of " + std::to_string(volume) + " (from " +
+                           std::to_string(old_volume) +
+                           ") the song is silent as libmikmod mixes it, its samples being that "
+                           "quiet: give a smaller "
+                           "change, or raise the sample volumes in a tracker");
+      b[0x30] = static_cast<uint8_t>(stored);
+      return false;
+    }
+  }
   r.new_global_volume = volume;
   char buf[300];
   if (volume == stored)
@@ -524,6 +550,17 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   std::string error;
   S3mLayout l;
   if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
+  // In a damaged file a written jump cannot keep the song as it was: a cut
+  // sample would go on into the bytes added after it, an object inside the
+  // header would move with it.
+  const std::vector<std::string> damage = s3m_damage(b, l);
+  if (!damage.empty()) {
+    for (const std::string& d : damage) r.problems.push_back("the module is damaged: " + d);
+    r.problems.push_back(
+        "so no jump is written: load it in a tracker and save it again (or get the whole file "
+        "again), then give --loop again");
+    return false;
+  }
   const std::vector<int> orders = played_orders(l);
   Trace before;
   std::vector<int16_t> before_mix;

@@ -24,6 +24,11 @@ struct MusicReport {
 // before returning. False when the intro could not play it (`problems`).
 bool check_music(const std::vector<uint8_t>& bytes, MusicReport& report);
 
+// How long a song that neither ends nor jumps back is followed.
+constexpr double MUSIC_PLAY_LIMIT_SECONDS = 20 * 60;
+// Follows songs for `seconds` instead (the fuzz harnesses keep each input short).
+void set_music_play_limit(double seconds);
+
 // One pass of the message in seconds: 823 characters of 20 frames at 60 a second.
 double message_pass_seconds();
 

@@ -100,11 +100,12 @@ bool scale(const RgbaImage& in, const PictureOptions& o, std::vector<uint8_t>& o
   char text[200];
   if (o.fit == FitMode::Crop) {
     if (o.crop_w <= 0 || o.crop_h <= 0 || o.crop_x < 0 || o.crop_y < 0 ||
-        o.crop_x + o.crop_w > in.width || o.crop_y + o.crop_h > in.height) {
+        long(o.crop_x) + o.crop_w > in.width || long(o.crop_y) + o.crop_h > in.height) {
       error = "the crop " + std::to_string(o.crop_x) + "," + std::to_string(o.crop_y) + "," +
               std::to_string(o.crop_w) + "," + std::to_string(o.crop_h) +
               " does not lie inside the " + std::to_string(in.width) + " x " +
-              std::to_string(in.height) + " picture";
+              std::to_string(in.height) + " picture: give X,Y,W,H with X + W at most " +
+              std::to_string(in.width) + " and Y + H at most " + std::to_string(in.height);
       return false;
     }
     sx = o.crop_x, sy = o.crop_y, sw = o.crop_w, sh = o.crop_h;
@@ -179,32 +180,6 @@ void measure_band(const std::vector<uint8_t>& rgb, BandReport& r) {
 
 }  // namespace
 
-bool parse_fit(const std::string& text, PictureOptions& o) {
-  if (text == "fill") {
-    o.fit = FitMode::Fill;
-    return true;
-  }
-  if (text == "fit") {
-    o.fit = FitMode::Fit;
-    return true;
-  }
-  int x, y, w, h;
-  char tail;
-  if (std::sscanf(text.c_str(), "%d,%d,%d,%d%c", &x, &y, &w, &h, &tail) != 4) return false;
-  o.fit = FitMode::Crop;
-  o.crop_x = x, o.crop_y = y, o.crop_w = w, o.crop_h = h;
-  return true;
-}
-
-bool parse_colour(const std::string& text, uint8_t rgb[3]) {
-  const std::string hex = !text.empty() && text[0] == '#' ? text.substr(1) : text;
-  if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-    return false;
-  const unsigned long v = std::strtoul(hex.c_str(), nullptr, 16);
-  rgb[0] = uint8_t(v >> 16), rgb[1] = uint8_t(v >> 8), rgb[2] = uint8_t(v);
-  return true;
-}
-
 bool make_background(const RgbaImage& image, const PictureOptions& o, PictureResult& result,
                      std::string& error) {
   result = PictureResult{};
@@ -217,7 +192,9 @@ bool make_background(const RgbaImage& image, const PictureOptions& o, PictureRes
   liq_image* liq = liq_image_create_rgba(attr, rgba.data(), W, H, 0);
   liq_result* quant = nullptr;
   if (liq == nullptr || liq_image_quantize(liq, attr, &quant) != LIQ_OK) {
-    error = "libimagequant could not reduce the picture to 256 colours";
+    error =
+        "libimagequant could not reduce the picture to 256 colours: save it as PNG and give it "
+        "again";
     if (liq != nullptr) liq_image_destroy(liq);
     liq_attr_destroy(attr);
     return false;

@@ -35,10 +35,6 @@ struct PictureResult {
   std::string how;                 // how the picture was scaled and cropped
 };
 
-// Parses "fill", "fit" or "X,Y,W,H"; false for anything else.
-bool parse_fit(const std::string& text, PictureOptions& options);
-bool parse_colour(const std::string& text, uint8_t rgb[3]);
-
 bool make_background(const RgbaImage& image, const PictureOptions& options, PictureResult& result,
                      std::string& error);
 

@@ -85,7 +85,74 @@ std::vector<size_t> object_starts(const std::vector<uint8_t>& b, const S3mLayout
   return starts;
 }
 
+std::string hex(size_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%zX", v);
+  return buf;
+}
+
+// Where the header with its pointer lists (and the channel panning table) ends.
+size_t header_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  return 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns) +
+         (b[0x35] == 252 ? 32 : 0);
+}
+
+// A pattern whose pointer is 0 has no rows in the file; libmikmod plays it
+// otherwise than 64 empty rows (a jump written into rows of its own changes
+// the song from there on).
+std::string no_data(int pattern) {
+  return pattern_name(pattern) +
+         ", where the song ends, has no data in the file (its pointer is 0), and libmikmod "
+         "plays it otherwise than empty rows, so a jump written into it would change the song: "
+         "save it again from a "
+         "tracker (which writes the pattern's rows), then give --loop again";
+}
+
+// The most enabled channels the intro mixes (its build refuses more).
+constexpr int MAX_ENABLED = 16;
+
 }  // namespace
+
+std::vector<std::string> s3m_damage(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  std::vector<std::string> damage;
+  const size_t head = header_end(b, l);
+  const size_t pointers = 0x60 + size_t(l.orders);
+  const auto place = [&](const std::string& what, size_t at, size_t length) {
+    if (at < head)
+      damage.push_back(what + " is said to lie at " + hex(at) +
+                       ", inside the file's header (which ends at " + hex(head) + ")");
+    else if (at >= b.size())
+      damage.push_back(what + " is said to lie at " + hex(at) + ", past the end of the file (" +
+                       std::to_string(b.size()) + " bytes)");
+    else if (length > b.size() - at)
+      damage.push_back(what + " runs " + std::to_string(length - (b.size() - at)) +
+                       " bytes past the end of the file: the file is cut short there");
+    else
+      return true;
+    return false;
+  };
+  for (int i = 0; i < l.instruments; ++i) {
+    const size_t at = size_t(le16(b, pointers + 2 * size_t(i))) << 4;
+    const std::string name = "instrument " + std::to_string(i + 1);
+    if (at == 0 || !place(name + "'s header", at, 0x50) || b[at] != 1) continue;
+    const size_t sample = ((size_t(b[at + 0x0D]) << 16) | le16(b, at + 0x0E)) << 4;
+    size_t length = le16(b, at + 0x10) | (size_t(le16(b, at + 0x12)) << 16);
+    if (b[at + 0x1F] & 2) length *= 2;  // stereo
+    if (b[at + 0x1F] & 4) length *= 2;  // 16 bits a sample
+    if (length > 0)
+      place(name + "'s sample (" + std::to_string(length) + " bytes)", sample, length);
+  }
+  for (int p = 0; p < l.patterns; ++p) {
+    const size_t at = l.pattern_at[size_t(p)];
+    if (at == 0 || !place(pattern_name(p), at, 2)) continue;
+    std::vector<PackedRow> rows;
+    size_t end = 0;
+    if (!unpack(b, at, rows, end))
+      damage.push_back(pattern_name(p) + ", at " + hex(at) +
+                       ", runs past the end of the file before its 64 rows end");
+  }
+  return damage;
+}
 
 bool read_s3m_layout(const std::vector<uint8_t>& b, S3mLayout& l, std::string& error) {
   l = S3mLayout{};
@@ -100,7 +167,10 @@ bool read_s3m_layout(const std::vector<uint8_t>& b, S3mLayout& l, std::string& e
   const size_t pointers = 0x60 + size_t(l.orders);
   if (l.orders > 255 || l.instruments > 255 || l.patterns > 255 ||
       pointers + 2 * size_t(l.instruments + l.patterns) > b.size()) {
-    error = "the header's order list and pointers run past the end of the file";
+    error =
+        "the header's order list and pointers run past the end of the file (it is cut short or "
+        "damaged: save it "
+        "again from the tracker)";
     return false;
   }
   l.order_list.assign(b.begin() + 0x60, b.begin() + long(pointers));
@@ -158,11 +228,21 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
                      std::string& error) {
   edit = LoopEdit{};
   edit.pattern = pattern, edit.row = row;
-  const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
+  if (pattern < 0 || pattern >= l.patterns) {
+    error = "there is no " + pattern_name(pattern) + " to write the jump into";
+    return false;
+  }
+  const size_t at = l.pattern_at[size_t(pattern)];
+  if (at == 0) {
+    error = no_data(pattern);
+    return false;
+  }
   std::vector<PackedRow> rows;
   size_t data_end = 0;
-  if (at == 0 || !unpack(b, at, rows, data_end)) {
-    error = pattern_name(pattern) + " has no readable data to write the jump into";
+  if (!unpack(b, at, rows, data_end)) {
+    error = pattern_name(pattern) + ", at " + hex(at) +
+            ", runs past the end of the file: the module is damaged; "
+            "save it again from the tracker";
     return false;
   }
   const auto plays = [&](int ch) {
@@ -205,11 +285,16 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
                       std::string& error) {
   edit.pattern = pattern, edit.row = row;
   const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
+  if (at == 0 && pattern >= 0 && pattern < l.patterns) {
+    error = no_data(pattern);
+    return false;
+  }
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (at == 0 || !unpack(b, at, rows, data_end)) {
-    error = pattern_name(pattern) + " has no readable data to write " +
-            (command == COMMAND_JUMP ? "the jump" : "an effect") + " into";
+    error = pattern_name(pattern) + " runs past the end of the file, so " +
+            (command == COMMAND_JUMP ? "the jump" : "an effect") +
+            " cannot be written into it: the module is damaged; save it again from the tracker";
     return false;
   }
   const auto plays = [&](int ch) {
@@ -267,13 +352,56 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
           std::string("added ") + jump + " on channel " + std::to_string(ch + 1) + ", empty there";
       break;
     }
+  int enable = -1;  // a channel to enable in the header for the effect
   if (insert.empty()) {
-    error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " +
-            std::to_string(row) + ", so there is no free place for " +
-            (command == COMMAND_JUMP ? std::string("the jump back")
-                                     : "the " + std::string(jump) + " the jump back needs") +
-            ": clear one effect there in a tracker, or choose another loop";
-    return false;
+    // Every channel that plays has an effect there: one the song has no
+    // event on carries it, alone on the row; it plays nothing.
+    bool has_events[32] = {};
+    for (size_t p : l.pattern_at) {
+      std::vector<PackedRow> prow;
+      size_t end = 0;
+      if (p == 0 || !unpack(b, p, prow, end)) continue;
+      for (const PackedRow& pr : prow)
+        for (const Packed& e : pr.events) has_events[e.event.channel] = true;
+    }
+    int enabled = 0;
+    for (int ch = 0; ch < 32; ++ch) enabled += b[0x40 + size_t(ch)] < 128;
+    int spare = -1;
+    for (int ch = 0; ch < 32 && spare < 0; ++ch)
+      if (!has_events[ch] && b[0x40 + size_t(ch)] < 16) spare = ch;
+    for (int ch = 0; ch < 32 && spare < 0 && enabled < MAX_ENABLED; ++ch)
+      if (!has_events[ch] && b[0x40 + size_t(ch)] >= 128) spare = enable = ch;
+    if (spare < 0) {
+      error = "every channel that plays has an effect on " + pattern_name(pattern) + ", row " +
+              std::to_string(row) + ", and no other channel is free for " +
+              (command == COMMAND_JUMP ? std::string("the jump back")
+                                       : "the " + std::string(jump) + " the jump back needs") +
+              (enabled >= MAX_ENABLED
+                   ? " (the intro mixes at most 16 enabled channels, and the song has 16)"
+                   : " (all 32 have events)") +
+              ": clear one effect there in a tracker, or choose another loop";
+      return false;
+    }
+    edit.channel = spare;
+    insert = {static_cast<uint8_t>(128 | spare), uint8_t(command), info};
+    insert_at = r.terminator;
+    edit.what = std::string("added ") + jump + " on channel " + std::to_string(spare + 1) +
+                ", which the song does not use (it plays nothing";
+    if (enable >= 0) {
+      // A left or right channel number no other enabled channel has, when there is one.
+      bool taken[16] = {};
+      for (int ch = 0; ch < 32; ++ch)
+        if (b[0x40 + size_t(ch)] < 16) taken[b[0x40 + size_t(ch)]] = true;
+      int setting = 0;
+      while (setting < 15 && taken[setting]) ++setting;
+      if (taken[setting]) setting = 0;
+      edit.what += "; enabled in the header's channel settings, byte " +
+                   hex(0x40 + size_t(enable)) + ": " + std::to_string(b[0x40 + size_t(enable)]) +
+                   " -> " + std::to_string(setting);
+      b[0x40 + size_t(enable)] = uint8_t(setting);
+      edit.enabled_channel = enable;
+    }
+    edit.what += ")";
   }
 
   std::vector<uint8_t> packed(b.begin() + long(at), b.begin() + long(insert_at));
@@ -294,7 +422,10 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   }
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {
-    error = "the file is too large to move " + pattern_name(pattern) + " to its end";
+    if (enable >= 0) b[0x40 + size_t(enable)] = 255;
+    error = "the file is too large to move " + pattern_name(pattern) +
+            " to its end (pattern pointers reach only the first MiB of a file): save the module in "
+            "a tracker, which puts the patterns before the samples, then give --loop again";
     return false;
   }
   b.resize(to, 0);
@@ -312,13 +443,20 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   const size_t at = l.pattern_at[size_t(pattern)];
-  if (at == 0 || !unpack(b, at, rows, data_end)) {
-    error = pattern_name(pattern) + " has no readable data to copy";
+  if (at == 0) {
+    error = no_data(pattern);
+    return false;
+  }
+  if (!unpack(b, at, rows, data_end)) {
+    error = pattern_name(pattern) +
+            " runs past the end of the file, so it cannot be copied: the module is damaged; "
+            "save it again from the tracker";
     return false;
   }
   if (l.patterns >= ORDER_MARKER) {
-    error = "the module already has " + std::to_string(l.patterns) +
-            " patterns, the most an order can name";
+    error =
+        "the module already has " + std::to_string(l.patterns) +
+        " patterns, the most an order can name, and the loop needs one more: free one in a tracker";
     return false;
   }
   const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(data_end));
@@ -327,6 +465,13 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
       pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
   size_t first = b.size();
   for (size_t s : object_starts(b, l)) first = std::min(first, s);
+  if (first < header_end) {
+    // Moving the objects up would move part of the header with them.
+    error = "an instrument, sample or pattern is said to lie at " + hex(first) +
+            ", inside the file's header: the "
+            "module is damaged; save it again from the tracker";
+    return false;
+  }
   if (header_end + 2 > first) {
     // Make a paragraph of room: the objects move up by one, and so do their pointers.
     const auto bump = [&](size_t where) {
@@ -351,7 +496,10 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
   b.erase(b.begin() + long(header_end) + 2, b.begin() + long(header_end) + 4);  // the room taken
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {
-    error = "the file is too large to add a pattern to";
+    error =
+        "the file is too large to add a pattern to (pattern pointers reach only the first MiB of a "
+        "file): save the module in a tracker, which puts the patterns before the samples, then "
+        "give --loop again";
     return false;
   }
   b.resize(to, 0);

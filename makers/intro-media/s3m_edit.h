@@ -17,6 +17,11 @@ struct S3mLayout {
 // False (with `error`) when the header or the lists run past the file.
 bool read_s3m_layout(const std::vector<uint8_t>& bytes, S3mLayout& layout, std::string& error);
 
+// What in the file is damaged: objects (instrument headers, samples,
+// patterns) that lie inside the header or run past the file's end, each
+// said with where it is. Empty for a whole module.
+std::vector<std::string> s3m_damage(const std::vector<uint8_t>& bytes, const S3mLayout& layout);
+
 // The order-list index of each position as libmikmod numbers them: "+++"
 // markers are skipped and the first "---" ends the song.
 std::vector<int> played_orders(const S3mLayout& layout);
@@ -37,7 +42,8 @@ std::vector<int> used_channels(const std::vector<uint8_t>& bytes, const S3mLayou
 
 struct LoopEdit {
   int pattern = 0, row = 0, channel = 0;
-  std::string what;  // what was done to the row, in plain words
+  std::string what;          // what was done to the row, in plain words
+  int enabled_channel = -1;  // a channel the song did not use, enabled for the effect
   bool moved = false;
   size_t pattern_from = 0, pattern_to = 0;  // file offsets, when the pattern had to move
   size_t old_packed = 0, new_packed = 0;    // the pattern's packed length before and after
@@ -46,9 +52,12 @@ struct LoopEdit {
 // Makes row `row` of `pattern` end with the jump B`to_order`: every jump or
 // break already on that row becomes it; else the effect is added on a
 // channel of `channels` whose effect column is free there (one with an event
-// on that row first; an effect past Z, which libmikmod ignores, counts as free). A pattern that no
-// longer fits where it lies moves to the end of the file. False, and `bytes` untouched, when no
-// channel is free.
+// on that row first; an effect past Z, which libmikmod ignores, counts as
+// free). With none free, a channel the song has no event on takes it, and is
+// enabled in the header when it is not (it plays nothing, so the song sounds
+// the same). A pattern that no longer fits where it lies moves to the end of
+// the file. False, and `bytes`
+// untouched, when no channel is free.
 bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row,
                      int to_order, const std::vector<int>& channels, LoopEdit& edit,
                      std::string& error);

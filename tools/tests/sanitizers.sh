@@ -12,3 +12,12 @@ cmake --build build-sanitize -j"$(nproc)"
 export ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-sanitize --output-on-failure -j"$(nproc)"
+
+# The fuzz harnesses of the maker's tools (tests/fuzz/, clang's libFuzzer
+# under the same sanitizers): every committed corpus replayed, then each
+# harness fuzzed for 20 seconds. A crash, leak, timeout or out-of-memory
+# fails the leg; the input is kept in build-fuzz/fuzz-work/NAME/artifacts/.
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DINTRO_FUZZ=ON -DINTRO_BUILD_TESTS=OFF \
+  -DINTRO_BUILD_TOOLS=ON -DINTRO_FUZZ_SECONDS=20
+cmake --build build-fuzz -j"$(nproc)" --target fuzzers
+ctest --test-dir build-fuzz --output-on-failure -j"$(nproc)" -L fuzz

@@ -117,8 +117,11 @@ int expected_parts(int code);
 // glyphs fit the cell without changing their capital part, then emboldened by
 // the weight (sideways) and kBoldY64 less less64 and shifted right by
 // shift64 (1/64 px).
+long renders_left = 0;
+
 bool render_cover(FT_Face face, int code, int weight64, double xscale, double squeeze, int shift64,
                   int less64, Grid& out) {
+  --renders_left;
   const int bold_x = weight64 - less_bold_x(code) - less64;
   // Thinning vertically leaves spikes where curves meet (the waist of
   // '8'), so only glyphs whose pieces sit one above the other get it.
@@ -144,9 +147,15 @@ bool render_cover(FT_Face face, int code, int weight64, double xscale, double sq
   // baseline stays put and only the top goes up.
   if (FT_Outline_EmboldenXY(&slot->outline, bold_x, bold_y)) return false;
   FT_Outline_Translate(&slot->outline, shift64, 0);
+  out = Grid(kCanvas, kCanvas);
+  // A damaged outline can span thousands of pixels: its bitmap would take
+  // seconds and gigabytes, and nothing that large fits a cell anyway.
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const FT_Pos far = FT_Pos(4 * kCanvas) * 64;
+  if (box.xMin < -far || box.yMin < -far || box.xMax > far || box.yMax > far) return true;
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL)) return false;
   const FT_Bitmap& bm = slot->bitmap;
-  out = Grid(kCanvas, kCanvas);
   int x0 = kCanvasOrigin + slot->bitmap_left;
   int y0 = kCanvasBase - slot->bitmap_top;
   for (unsigned y = 0; y < bm.rows; ++y)
@@ -533,12 +542,17 @@ bool make_glyph(FT_Face face, int code, const FontStripOptions& opt, bool shapes
         Glyph best;
         for (int shift = 0; shift < 64; shift += 8) {
           Grid cover(kCanvas, kCanvas);
+          if (renders_left <= 0) {
+            err = "it took too long to fit";
+            return false;
+          }
           if (!render_cover(face, code, opt.weight64, xscale, squeeze, shift, less, cover)) {
-            err = "cannot render character " + std::to_string(code) + " (a font without outlines?)";
+            err = "its outline cannot be drawn";
             return false;
           }
           long blur = blur_score(cover);
           for (int t = 112; t <= 200; t += 8) {
+            --renders_left;  // each threshold tried costs about a rendering
             Grid g = shade(cover, t);
             Box b = ink_box(g);
             // Thinner bodies rarely fit better; squeeze more instead.
@@ -562,7 +576,7 @@ bool make_glyph(FT_Face face, int code, const FontStripOptions& opt, bool shapes
         // Shortening the ends only helps a glyph that was too tall.
         if (!too_tall) break;
       }
-  err = "character " + std::to_string(code) + " does not fit its cell";
+  err = "no size of it fits the 20 x 20 cell";
   return false;
 }
 
@@ -592,7 +606,8 @@ bool place(const Glyph& gl, int cell, Grid& strip, std::string& err) {
   int dx = cell * kCell + left - b.x0;
   int dy = kBaselineRow - kCanvasBase;
   if (b.y0 + dy < 0 || b.y1 + dy >= kCell) {
-    err = "character " + std::to_string(kFirst + cell) + " is taller than its cell";
+    err = std::string("'") + char(kFirst + cell) + "' (character " + std::to_string(kFirst + cell) +
+          ") comes out taller than its 20-pixel cell";
     return false;
   }
   for (int y = b.y0; y <= b.y1; ++y)
@@ -670,34 +685,33 @@ bool size_for_caps(FT_Face face) {
 
 }  // namespace
 
-bool render_font_strip(const std::string& font_path, const FontStripOptions& opt,
-                       FontStripResult& result, std::string& err) {
-  result = FontStripResult{};
-  if (opt.weight64 < 0 || opt.weight64 > 128) {
-    err = "the weight must lie between 0 and 128 (1/64 pixel)";
-    return false;
-  }
-  FT_Library lib;
-  if (FT_Init_FreeType(&lib)) {
-    err = "cannot start FreeType";
-    return false;
-  }
-  FT_Face face = nullptr;
-  if (FT_New_Face(lib, font_path.c_str(), 0, &face)) {
-    FT_Done_FreeType(lib);
-    err = "cannot open " + font_path + " as a font (TrueType .ttf or OpenType .otf expected)";
-    return false;
-  }
+namespace {
+
+// A first rendering at full size: a glyph that draws nothing there (or
+// fails) is damaged, and no smaller size would show more of it.
+bool draws_ink(FT_Face face, int code, const FontStripOptions& opt) {
+  Grid cover(kCanvas, kCanvas);
+  if (!render_cover(face, code, opt.weight64, 1.0, 1.0, 0, 0, cover)) return false;
+  for (uint8_t c : cover.v)
+    if (c >= 112) return true;
+  return false;
+}
+
+bool render_face(FT_Library lib, FT_Face face, const std::string& name, const FontStripOptions& opt,
+                 FontStripResult& result, std::string& err) {
   bool ok = true;
   if (!FT_IS_SCALABLE(face)) {
-    err = font_path +
+    err = name +
           " is a bitmap font: use a TrueType or OpenType "
           "outline font";
     ok = false;
   } else if (!size_for_caps(face)) {
-    err = font_path + " has no capital H and no cap height to size it by";
+    err = name +
+          " has no capital H and no cap height to size its "
+          "letters by: choose a font with Latin capitals";
     ok = false;
   }
+  renders_left = opt.render_budget;
   Grid strip(kStripW, kCell);
   for (int code = kFirst + 1; ok && code <= kLast; ++code) {
     bool hand = false;
@@ -706,17 +720,27 @@ bool render_font_strip(const std::string& font_path, const FontStripOptions& opt
       result.missing.push_back(code);
       continue;
     }
+    if (!hand && !draws_ink(face, code, opt)) {
+      result.undrawable.push_back(code);
+      continue;
+    }
     Glyph gl;
     if (!make_glyph(face, code, opt, true, gl, err)) {
       if (!make_glyph(face, code, opt, false, gl, err)) {
-        ok = false;
-        break;
+        result.undrawable.push_back(code);
+        err.clear();
+        continue;
       }
       result.reshaped.push_back(code);
+    }
+    if (gl.box.empty()) {
+      result.undrawable.push_back(code);
+      continue;
     }
     if (opt.heavy_joins && takes_heavy_joins(code)) double_edges(gl.shaded);
     ok = place(gl, code - kFirst, strip, err);
   }
+  result.renders = opt.render_budget - renders_left;
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
   if (ok && opt.close_strip_gaps)
@@ -728,6 +752,56 @@ bool render_font_strip(const std::string& font_path, const FontStripOptions& opt
     }
   if (ok) result.bmp = encode_bmp(strip);
   return ok;
+}
+
+bool weight_ok(const FontStripOptions& opt, std::string& err) {
+  if (opt.weight64 < 0 || opt.weight64 > 128) {
+    err = "the weight must lie between 0 and 128 (1/64 pixel)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool render_font_strip(const std::string& font_path, const FontStripOptions& opt,
+                       FontStripResult& result, std::string& err) {
+  result = FontStripResult{};
+  if (!weight_ok(opt, err)) return false;
+  FT_Library lib;
+  if (FT_Init_FreeType(&lib)) {
+    err = "cannot start FreeType";
+    return false;
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(lib, font_path.c_str(), 0, &face)) {
+    FT_Done_FreeType(lib);
+    err = "cannot open " + font_path + " as a font (TrueType .ttf or OpenType .otf expected)";
+    return false;
+  }
+  return render_face(lib, face, font_path, opt, result, err);
+}
+
+bool render_font_strip_data(const std::vector<uint8_t>& font_bytes, const std::string& name,
+                            const FontStripOptions& opt, FontStripResult& result,
+                            std::string& err) {
+  result = FontStripResult{};
+  if (!weight_ok(opt, err)) return false;
+  FT_Library lib;
+  if (FT_Init_FreeType(&lib)) {
+    err = "cannot start FreeType";
+    return false;
+  }
+  FT_Face face = nullptr;
+  if (font_bytes.empty() ||
+      FT_New_Memory_Face(lib, font_bytes.data(), FT_Long(font_bytes.size()), 0, &face)) {
+    FT_Done_FreeType(lib);
+    err = name +
+          " cannot be opened as a font (TrueType .ttf or OpenType "
+          ".otf expected): is it a font file, and whole?";
+    return false;
+  }
+  return render_face(lib, face, name, opt, result, err);
 }
 
 int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes) {

@@ -21,6 +21,12 @@ struct FontStripOptions {
   // parts; a one-pixel edge then breaks into loose dashes, a doubled one
   // still touches corner to corner.
   bool heavy_joins = true;
+  // The fitting tries sizes, weights, shifts and thresholds for each
+  // glyph; a face whose glyphs all resist it stops after this many tries
+  // in all (renderings and thresholds; a real face takes up to about
+  // 220,000, a few seconds) and its glyphs not yet fitted count as
+  // undrawable.
+  long render_budget = 400000;
   // Body pixels that the picture beside them would touch when the strip
   // next to theirs stands off by a step of the wave (a one-pixel gap in
   // the outline) become outline, in every glyph.
@@ -33,12 +39,20 @@ struct FontStripResult {
   // Codes whose counters or separate pieces could not all be kept open
   // in 20 pixels; they are drawn all the same, as the face allows.
   std::vector<int> reshaped;
+  // Codes the face claims a glyph for that cannot be drawn (a damaged
+  // outline draws nothing or fails, or no size fits the cell): blank
+  // cells as well, told apart from the missing ones.
+  std::vector<int> undrawable;
+  long renders = 0;  // tries the fitting took (renderings and thresholds)
 };
 
 // False with `err` set when the face cannot be opened or sized, or a glyph
 // cannot be drawn into its cell.
 bool render_font_strip(const std::string& font_path, const FontStripOptions& opt,
                        FontStripResult& result, std::string& err);
+// The same from the font file's bytes; `name` is the file's, for messages.
+bool render_font_strip_data(const std::vector<uint8_t>& font_bytes, const std::string& name,
+                            const FontStripOptions& opt, FontStripResult& result, std::string& err);
 
 // Body pixels of a strip BMP as render_font_strip writes it that the
 // picture would touch directly, beside them, when the scroller sets the

@@ -38,11 +38,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "gen_font: %s (package fonts-dejavu-core)\n", err.c_str());
     return 1;
   }
-  if (!strip.missing.empty() || !strip.reshaped.empty()) {
+  if (!strip.missing.empty() || !strip.reshaped.empty() || !strip.undrawable.empty()) {
     std::fprintf(stderr,
                  "gen_font: %s lacks or cannot keep the shape of "
                  "%zu characters\n",
-                 kFontPath, strip.missing.size() + strip.reshaped.size());
+                 kFontPath, strip.missing.size() + strip.reshaped.size() + strip.undrawable.size());
     return 1;
   }
   // The outline must hold wherever the wave sets two strips apart.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -308,7 +309,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CmykJpeg", {"TMP/print.jpg"}, "save it as an RGB JPEG or a PNG first"},
         Refusal{"CropOutside", {ICON, "--fit", "400,400,200,200"}, "does not lie inside"},
         Refusal{"BadFit", {ICON, "--fit", "stretch"}, "--fit takes fill, fit or X,Y,W,H"},
-        Refusal{"Missing", {"TMP/none.png"}, "cannot read"}),
+        // Past int: once an overflow in the scaler, the other shown as 1215752191.
+        Refusal{"CropAtTheLargestInt",
+                {ICON, "--fit", "2147483647,0,10,10"},
+                "not '2147483647,0,10,10'"},
+        Refusal{"CropPastLong", {ICON, "--fit", "0,0,99999999999,10"}, "not '0,0,99999999999,10'"},
+        Refusal{"CropOfFiveNumbers", {ICON, "--fit", "0,0,10,10,5"}, "not '0,0,10,10,5'"},
+        Refusal{"Missing", {"TMP/none.png"}, "no such file: check the name"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------- fonts
@@ -373,10 +380,14 @@ TEST_P(Fonts, GiveAStripTheBuildAcceptsWithEveryGlyphTheFontHas) {
 
 INSTANTIATE_TEST_SUITE_P(
     FromDebianPackages, Fonts,
-    ::testing::Values(FontCase{"DejaVu", DEJAVU, ""}, FontCase{"Liberation", LIBERATION, ""},
-                      FontCase{"FreeFont", FREEFONT, ""},
-                      FontCase{"OpenSymbolLacksLetters", OPENSYMBOL,
-                               "$ ' @ A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"}),
+    ::testing::Values(
+        FontCase{"DejaVu", DEJAVU, ""}, FontCase{"Liberation", LIBERATION, ""},
+        FontCase{"FreeFont", FREEFONT, ""},
+        // The longest search of the fonts here: the fitting's bound must leave room for it.
+        FontCase{"LiberationMonoBoldItalic",
+                 "/usr/share/fonts/truetype/liberation/LiberationMono-BoldItalic.ttf", ""},
+        FontCase{"OpenSymbolLacksLetters", OPENSYMBOL,
+                 "$ ' @ A B C D E F G H I J K L M N O P Q R S T U V W X Y Z"}),
     [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 TEST(Font, AMessageUsingGlyphsTheFontLacksIsPointedOut) {
@@ -429,7 +440,8 @@ TEST(Font, WeightChangesTheLetters) {
   EXPECT_GT(count(heavy, 1), count(light, 1) * 11 / 10);
   const ProcessResult bad = media({"font", LIBERATION, "--weight", "500"}, tmp / "bad");
   EXPECT_EQ(bad.exit_status, 2);
-  EXPECT_NE(bad.err.find("--weight takes 0 to 128"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("--weight takes a whole number from 0 to 128"), std::string::npos)
+      << bad.err;
 }
 
 TEST(Font, AFileThatIsNoFontIsRefused) {
@@ -871,8 +883,25 @@ INSTANTIATE_TEST_SUITE_P(
                  15.36,
                  0,
                  0.0,
-                 "wrote B00 into the unknown effect (command 177) of channel 2"}),
+                 "wrote B00 into the unknown effect (command 177) of channel 2"},
+        // Both channels have an effect (D00) on the last row: the jump goes
+        // into a third channel, enabled for it, that plays nothing.
+        LoopCase{"EveryChannelHasAnEffectOnTheLastRow",
+                 Song{{0, 1}, {{}, {{63, 0, 4, 0}, {63, 1, 4, 0}}}},
+                 {"--loop"},
+                 15.36,
+                 0,
+                 0.0,
+                 "added B00 on channel 3, which the song does not use (it plays nothing; enabled "
+                 "in the header's "
+                 "channel settings, byte 0x42: 255 -> 1)"}),
     [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
+
+std::vector<Cell> all_channels_busy(int channels) {
+  std::vector<Cell> cells;
+  for (int ch = 0; ch < channels; ++ch) cells.push_back(Cell{63, ch, 1, 6});
+  return cells;
+}
 
 TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
   TempFolder tmp;
@@ -886,10 +915,12 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
        {"--loop"},
        "a pattern loop (effect SBx) also plays"},
       {Song{{0, 1}, TWO_PLAIN}, {"--loop", "7"}, "order 7 is not one the song plays"},
-      // Both channels have an effect (A06, the speed it has) on the last row.
-      {Song{{0, 1}, {{}, {{63, 0, 1, 6}, {63, 1, 1, 6}}}},
+      // All 16 channels the intro mixes have an effect (A06, the speed it
+      // has) on the last row, and a 17th would be one more than it mixes.
+      {Song{{0, 1}, {{}, all_channels_busy(16)}, 16},
        {"--loop"},
-       "no free place for the jump back"},
+       "no other channel is free for the jump back (the intro mixes at most 16 enabled channels, "
+       "and the song has 16)"},
       // A pattern delay (SE2, SE1) holds the last row, and the loop goes to
       // the first order: there is no order before it to jump through.
       {Song{{0, 1}, {{}, {{63, 0, 19, 0xE2}}}, 3},
@@ -899,9 +930,19 @@ TEST(Music, ALoopThatWouldCutTheSongShortIsRefused) {
        {"--loop"},
        "a loop to the first order played cannot be written"},
       // The jump through the order before needs a second free effect column.
-      {Song{{0, 1, 2}, {{}, {}, {{63, 0, 19, 0xE2}}}},
+      // (Sixteen channels: SE2 on the first, an effect on all but the second.)
+      {Song{{0, 1, 2},
+            {{},
+             {},
+             [] {
+               std::vector<Cell> c = all_channels_busy(16);
+               c[0] = Cell{63, 0, 19, 0xE2};
+               c.erase(c.begin() + 1);
+               return c;
+             }()},
+            16},
        {"--loop", "1"},
-       "no free place for the C63"},
+       "no other channel is free for the C63 the jump back needs"},
   };
   for (const auto& c : cases) {
     write_file(tmp / "song.s3m", build_s3m(c.song));
@@ -1043,7 +1084,7 @@ TEST(Music, OtherFormatsAreRefusedWithHowToConvert) {
   const ProcessResult r = media({"music", TEST_MODULES "/test.xm"}, tmp / "m");
   EXPECT_EQ(r.exit_status, 1);
   EXPECT_NE(r.err.find("an XM module"), std::string::npos) << r.err;
-  EXPECT_NE(r.err.find("schismtracker"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(Debian package schism)"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(tmp / "m/music.s3m"));
 }
 
@@ -1091,6 +1132,334 @@ TEST(EndToEnd, MediaFromOutsideFilesBuildIntoAnIntroThatTheCaptureToolDraws) {
   EXPECT_GT(red, 200);
 }
 
+// ------------------------------------------------------- damaged and odd input
+
+// A run with its address space capped, so that a reader that takes far too
+// much fails here instead of filling the machine. AddressSanitizer reserves
+// terabytes of address space up front, so its builds run without the cap.
+ProcessResult media_capped(const std::vector<std::string>& args, const std::string& out,
+                           int megabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+  (void)megabytes;
+  return media(args, out);
+#else
+  std::vector<std::string> argv = {
+      "/bin/sh", "-c", "ulimit -v " + std::to_string(megabytes * 1024) + " && exec \"$@\"", "sh",
+      INTRO_MEDIA_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  argv.push_back("--out");
+  argv.push_back(out);
+  return run(argv);
+#endif
+}
+
+uint16_t le16_at(const std::string& b, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                               (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
+// The module with its one sample moved to the end of the file, then the
+// file cut `cut` bytes short: the sample runs past the end.
+std::string with_cut_last_sample(std::string m, size_t cut) {
+  const size_t pointers = 0x60 + le16_at(m, 0x20);
+  const size_t ins = size_t(le16_at(m, pointers)) * 16;
+  const size_t sample =
+      ((size_t(static_cast<unsigned char>(m[ins + 0x0D])) << 16) | le16_at(m, ins + 0x0E)) * 16;
+  const std::string data = m.substr(sample, 2000);
+  m.resize((m.size() + 15) / 16 * 16, '\0');
+  const size_t to = m.size() / 16;
+  m += data;
+  m[ins + 0x0D] = char(to >> 16), m[ins + 0x0E] = char(to & 255),
+          m[ins + 0x0F] = char((to >> 8) & 255);
+  m.resize(m.size() - cut);
+  return m;
+}
+
+// The module with pointer `index` of the header's list (instruments first,
+// then patterns) set to `paragraph`.
+std::string with_pointer(std::string m, int index, unsigned paragraph) {
+  const size_t at = 0x60 + le16_at(m, 0x20) + 2 * size_t(index);
+  m[at] = char(paragraph & 255), m[at + 1] = char(paragraph >> 8);
+  return m;
+}
+
+TEST(Music, ADamagedModuleIsRefusedAsDamagedSayingWhere) {
+  TempFolder tmp;
+  const std::string copy_song = build_s3m(Song{{0, 1, 0}, TWO_PLAIN});
+  const std::string plain_song = build_s3m(Song{{0, 1}, TWO_PLAIN});
+  struct {
+    const char* name;
+    std::string module;
+    const char* says;
+  } cases[] = {
+      // The copy of the last pattern goes after the cut sample, which would
+      // play the copy's bytes.
+      {"CutLastSample", with_cut_last_sample(copy_song, 100),
+       "instrument 1's sample (2000 bytes) runs 100 bytes past the end of the file: the file is "
+       "cut short there"},
+      {"PatternInsideTheHeader", with_pointer(plain_song, 2, 4),
+       "pattern 1 is said to lie at 0x40, inside the file's header"},
+      // An empty pattern (pointer 0) is no damage, but libmikmod does not play it as empty rows.
+      {"LastPatternWithoutData", with_pointer(build_s3m(Song{{0, 1, 2}, {{}, {}, {}}}), 3, 0),
+       "pattern 2, where the song ends, has no data in the file (its pointer is 0)"},
+  };
+  for (const auto& c : cases) {
+    write_file(tmp / "song.s3m", c.module);
+    const ProcessResult r = media({"music", tmp / "song.s3m", "--loop"}, tmp / "m");
+    EXPECT_EQ(r.exit_status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_NE(r.err.find("save it again"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err.find("a fault of this tool"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err.find("no readable data"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "m/music.s3m")) << c.name;
+  }
+}
+
+// penguin-command's icefront.s3m holds D00 on each of its 8 channels on the
+// row it ends on: the jump goes into a ninth channel.
+TEST(Music, AnOutsideSongWithEveryChannelBusyOnItsLastRowLoops) {
+  const std::string song = "/usr/share/games/penguin-command/sound/icefront.s3m";
+  if (!fs::exists(song)) GTEST_SKIP() << song << " is missing (Debian package penguin-command)";
+  TempFolder tmp;
+  const ProcessResult r = media({"music", song, "--loop"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("added B00 on channel 9, which the song does not use"), std::string::npos)
+      << r.out;
+  const std::string written = read_file(tmp / "m/music.s3m"), original = read_file(song);
+  const Render before = play_as_intro(original, 130, -1);
+  const Render after = play_as_intro(written, 160, 20);
+  EXPECT_FALSE(after.ended);
+  EXPECT_EQ(after.loop_to, 0);
+  EXPECT_GE(double(same_frames(before, after)), (after.loop_at - 0.01) * kMixRate);
+  expect_accepted_by_build(tmp / "m");
+}
+
+TEST(Font, ADamagedFontIsRefusedWithTheCharactersItCannotDraw) {
+  TempFolder tmp;
+  // LiberationSans with its glyf table's length set to 0x80000000: FreeType
+  // opens it, and every outline comes out empty.
+  std::string font = read_file(LIBERATION);
+  const int tables =
+      (static_cast<unsigned char>(font[4]) << 8) | static_cast<unsigned char>(font[5]);
+  bool found = false;
+  for (int i = 0; i < tables; ++i)
+    if (font.compare(12 + 16 * size_t(i), 4, "glyf") == 0) {
+      font.replace(12 + 16 * size_t(i) + 12, 4, std::string("\x80\0\0\0", 4));
+      found = true;
+    }
+  ASSERT_TRUE(found);
+  write_file(tmp / "damaged.ttf", font);
+  ProcessResult r = media({"font", tmp / "damaged.ttf"}, tmp / "m");
+  EXPECT_EQ(r.exit_status, 1) << r.out;
+  EXPECT_NE(r.err.find("no character A-Z, 0-9 or punctuation that can be drawn"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "m/font.bmp"));
+
+  // A font of our own (the fuzz seed) maps '#' to a glyph with no outline.
+  const std::string seed = std::string(SOURCE_DIR) + "/tests/fuzz/corpus/font/square-letters.ttf";
+  write_file(tmp / "needs.txt", "HA # HA");
+  ASSERT_EQ(media({"message", tmp / "needs.txt"}, tmp / "needs").exit_status, 0);
+  r = media({"font", seed}, tmp / "needs");
+  EXPECT_EQ(r.exit_status, 1) << r.out;
+  EXPECT_NE(r.err.find("the font's glyphs for # draw nothing"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("needs/message.txt uses them: choose another font"), std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "needs/font.bmp"));
+  // Where the message does not use it, the blank cell is told of, not hidden.
+  write_file(tmp / "fine.txt", "HA HA");
+  ASSERT_EQ(media({"message", tmp / "fine.txt"}, tmp / "fine").exit_status, 0);
+  r = media({"font", seed}, tmp / "fine");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("the font's glyphs for 1 characters draw nothing (damaged outlines, or too "
+                       "large to fit the "
+                       "cell): #"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST(Font, WithoutAMessageOfItsOwnTheFontIsCheckedAgainstTheIntrosMessage) {
+  TempFolder tmp;
+  const ProcessResult r = media({"font", OPENSYMBOL}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("Warning: the intro's own message uses characters that " +
+                       tmp / "m/font.bmp" + " has no glyph for: "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("write a message of your own without them"), std::string::npos) << r.out;
+}
+
+TEST(Inputs, WrongFilesAreRefusedSayingWhatTheyAreAndWhatToDo) {
+  TempFolder tmp;
+  fs::create_directories(tmp / "folder.ttf");
+  // Sparse files just over each limit: they take no room on the disk.
+  const auto sparse = [&](const std::string& name, uintmax_t size) {
+    write_file(tmp / name, "");
+    fs::resize_file(tmp / name, size);
+    return tmp / name;
+  };
+  struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"font", tmp / "folder.ttf"},
+       "folder.ttf is a folder, not a font file: give the file itself"},
+      {{"message", "/dev/zero"},
+       "/dev/zero holds more than 512 KiB, more than any text this tool takes"},
+      {{"music", "/dev/zero"},
+       "/dev/zero holds more than 32 MiB, more than any module this tool takes"},
+      {{"font", "/dev/zero"},
+       "/dev/zero holds more than 64 MiB, more than any font this tool takes"},
+      {{"picture", "/dev/zero"},
+       "/dev/zero holds more than 256 MiB, more than any picture this tool takes"},
+      {{"message", sparse("big.txt", 600 * 1024)},
+       "big.txt is 600 KiB, larger than any text this tool takes (at most "
+       "512 KiB)"},
+      {{"music", sparse("big.s3m", 40u << 20)},
+       "big.s3m is 40 MiB, larger than any module this tool takes (at "
+       "most 32 MiB)"},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult r = media_capped(c.args, tmp / "m", 1024);
+    EXPECT_EQ(r.exit_status, 1) << c.says << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "m"));
+  }
+}
+
+// A link where the tool writes (a maker's own, or one planted) is replaced
+// by the new file; the file it points at is never written.
+TEST(Outputs, LinksInTheFolderAreReplacedNeverFollowed) {
+  TempFolder tmp;
+  write_file(tmp / "keep.png", "the maker's own file");
+  write_file(tmp / "keep.bmp", "another file of the maker's");
+  fs::create_directories(tmp / "m");
+  fs::create_symlink(tmp / "keep.png", tmp / "m/preview.png");
+  fs::create_symlink(tmp / "keep.bmp", tmp / "m/background.bmp");
+  const ProcessResult r = media({"picture", ICON}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(read_file(tmp / "keep.png"), "the maker's own file");
+  EXPECT_EQ(read_file(tmp / "keep.bmp"), "another file of the maker's");
+  for (const char* name : {"m/preview.png", "m/background.bmp"}) {
+    EXPECT_FALSE(fs::is_symlink(tmp / name)) << name;
+    EXPECT_TRUE(fs::is_regular_file(tmp / name)) << name;
+  }
+  // Nothing but the files the report names is left in the folder.
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(tmp / "m"))
+    left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"background.bmp", "preview.png"}));
+}
+
+// The first header of a JPEG frame (SOF0..SOF2) set to a size of its own.
+std::string with_jpeg_size(std::string jpeg, int width, int height) {
+  for (size_t at = 2; at + 9 < jpeg.size();) {
+    const unsigned marker = static_cast<unsigned char>(jpeg[at + 1]);
+    const size_t length = (size_t(static_cast<unsigned char>(jpeg[at + 2])) << 8) |
+                          static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker >= 0xC0 && marker <= 0xC2) {
+      jpeg[at + 5] = char(height >> 8), jpeg[at + 6] = char(height & 255);
+      jpeg[at + 7] = char(width >> 8), jpeg[at + 8] = char(width & 255);
+      return jpeg;
+    }
+    at += 2 + length;
+  }
+  return "";
+}
+
+TEST(Picture, DamagedAndHugeJpegsAreRefusedBeforeTheyAreDecoded) {
+  TempFolder tmp;
+  ASSERT_EQ(run({CONVERT, WALLPAPER, "-resize", "640x360", "-interlace", "JPEG", tmp / "p.jpg"})
+                .exit_status,
+            0);
+  const std::string jpeg = read_file(tmp / "p.jpg");
+  write_file(tmp / "huge.jpg", with_jpeg_size(jpeg, 65000, 65000));
+  write_file(tmp / "large.jpg", with_jpeg_size(jpeg, 20000, 20000));
+  write_file(tmp / "half.jpg", jpeg.substr(0, jpeg.size() / 2));
+  ASSERT_EQ(run({CONVERT, WALLPAPER, "-resize", "640x360", tmp / "b.jpg"}).exit_status, 0);
+  write_file(tmp / "half-baseline.jpg",
+             read_file(tmp / "b.jpg").substr(0, read_file(tmp / "b.jpg").size() / 2));
+  struct {
+    const char* file;
+    const char* says;
+  } cases[] = {
+      {"huge.jpg",
+       "a picture of 65000 x 65000 pixels cannot be used (at most 65535 pixels a side and 40 "
+       "million"},
+      {"large.jpg", "a picture of 20000 x 20000 pixels cannot be used"},
+      {"half.jpg", "the JPEG is cut short"},
+      {"half-baseline.jpg", "the JPEG is cut short"},
+  };
+  for (const auto& c : cases) {
+    // The size is refused from the header alone, so half a gigabyte is plenty.
+    const ProcessResult r = media_capped({"picture", tmp / c.file}, tmp / "m", 512);
+    EXPECT_EQ(r.exit_status, 1) << c.file << "\n" << r.out;
+    EXPECT_NE(r.err.find(tmp / c.file + ": " + c.says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Premature end"), std::string::npos) << "libjpeg's own words\n" << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "m/background.bmp"));
+  }
+}
+
+// Without gAMA or sRGB, libpng takes 16-bit samples for linear light; they
+// are sRGB levels like the 8-bit ones, as every viewer shows them.
+TEST(Picture, ASixteenBitPngWithoutGammaLooksLikeItsEightBitCopy) {
+  TempFolder tmp;
+  ASSERT_EQ(run({CONVERT, WALLPAPER, "-resize", "480x270", "-strip", "PNG24:" + tmp / "p8.png"})
+                .exit_status,
+            0);
+  ASSERT_EQ(run({CONVERT, tmp / "p8.png", "-strip", "-depth", "16", "-define",
+                 "png:exclude-chunk=gAMA,sRGB,cHRM,iCCP", "PNG48:" + tmp / "p16.png"})
+                .exit_status,
+            0);
+  const std::string p16 = read_file(tmp / "p16.png");
+  ASSERT_EQ(p16[24], 16) << "the fixture is a 16-bit PNG";
+  ASSERT_EQ(p16.find("gAMA"), std::string::npos);
+  ASSERT_EQ(p16.find("sRGB"), std::string::npos);
+  ASSERT_EQ(media({"picture", tmp / "p8.png", "--dither", "0"}, tmp / "m8").exit_status, 0);
+  const ProcessResult r = media({"picture", tmp / "p16.png", "--dither", "0"}, tmp / "m16");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  int w = 0, h = 0;
+  const std::vector<uint8_t> a = bmp_rgb(tmp / "m8/background.bmp", w, h),
+                             b = bmp_rgb(tmp / "m16/background.bmp", w, h);
+  ASSERT_EQ(a.size(), b.size());
+  ASSERT_EQ(a.size(), 320u * 240 * 3);
+  EXPECT_LT(mean_difference(a, b), 2.0);
+}
+
+TEST(Message, ControlCharactersAreShownByCodePointAndUtf16IsNamed) {
+  TempFolder tmp;
+  const char text[] = "HELLO\0WORLD \x1b[2J\x07 DONE";
+  write_file(tmp / "story.txt", std::string(text, sizeof text - 1));
+  ProcessResult r = media({"message", tmp / "story.txt"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  for (const char* s : {"line 1, column 6: U+0000 (a control character) dropped",
+                        "line 1, column 13: U+001B (a control character) dropped",
+                        "line 1, column 17: U+0007 (a control character) dropped"})
+    EXPECT_NE(r.out.find(s), std::string::npos) << s << "\n" << r.out;
+  for (char c : r.out + r.err)
+    EXPECT_TRUE(static_cast<unsigned char>(c) >= 32 || c == '\n') << int(c);
+  EXPECT_EQ(read_file(tmp / "m/message.txt"), padded("HELLOWORLD (2J DONE"));
+
+  std::string utf16;
+  for (char c : std::string("Hello world\nand a second line\n")) utf16 += {c, '\0'};
+  struct {
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {utf16,
+       "the text is UTF-16 (little-endian) without a byte-order mark, not UTF-8: save it as UTF-8"},
+      {"\xFF\xFE" + utf16, "the text is UTF-16 (little-endian, with a byte-order mark), not UTF-8"},
+      {"\xFE\xFF" + utf16.substr(1) + '\0',
+       "the text is UTF-16 (big-endian, with a byte-order mark)"}};
+  for (const auto& c : cases) {
+    write_file(tmp / "wide.txt", c.text);
+    r = media({"message", tmp / "wide.txt"}, tmp / "w");
+    EXPECT_EQ(r.exit_status, 1) << r.out;
+    EXPECT_NE(r.err.find(tmp / "wide.txt: " + c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "w/message.txt"));
+  }
+}
+
 }  // namespace
 
 TEST(Help, ListsTheFourCommands) {
@@ -1098,7 +1467,9 @@ TEST(Help, ListsTheFourCommands) {
   ASSERT_EQ(r.exit_status, 0);
   for (const char* c :
        {"picture FILE", "font FILE", "message FILE", "music FILE", "INTRO_MEDIA_DIR",
-        "--loop [ORDER]", "--volume DB", "--fit-level", "--strict"})
+        "--loop [ORDER]", "--volume DB", "--fit-level", "--strict",
+        "picture  a file of 256 MiB, 65535 pixels a side, 40 million pixels",
+        "font     a file of 64 MiB", "message  a text of 512 KiB", "music    a module of 32 MiB"})
     EXPECT_NE(r.out.find(c), std::string::npos) << c;
   const ProcessResult wrong = run({INTRO_MEDIA_BINARY, "paint", "x"});
   EXPECT_EQ(wrong.exit_status, 2);
@@ -1110,7 +1481,13 @@ TEST(Help, ListsTheFourCommands) {
   } misuse[] = {{{"message", "x", "--loop"}, "--loop belongs to the music command"},
                 {{"music", "x", "--volume", "loud"}, "--volume takes a change in dB"},
                 {{"music", "x", "--volume", "-3", "--fit-level"}, "give one"},
-                {{"music", "x", "--strict"}, "--strict belongs to the message command"}};
+                {{"music", "x", "--strict"}, "--strict belongs to the message command"},
+                {{"message", "x", "--out", ""},
+                 "--out needs a folder's name, not '': give one, such as media"},
+                {{"font", "x", "--weight", "99999999999999999999"},
+                 "--weight takes a whole number from 0 to 128"},
+                {{"music", "x", "--volume", "nan"}, "--volume takes a change in dB"},
+                {{"message", "x\x1b[2J", "--loop"}, "--loop belongs to the music command"}};
   for (const auto& m : misuse) {
     std::vector<std::string> argv = {INTRO_MEDIA_BINARY};
     argv.insert(argv.end(), m.args.begin(), m.args.end());
