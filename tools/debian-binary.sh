@@ -32,7 +32,8 @@ record="$(deb_of "$pin_ver").fallback"
 note() {
   echo "debian-binary: $name $pin_ver is no longer in the archive; using $1, its suite's current version, checked against the archive's signed index" >&2
 }
-series() { local up=${1#*:}; up=${up%-*}; awk -F. '{ print (NF > 1 ? $1 "." $2 : $1) }' <<<"$up"; }
+# shellcheck source=tools/debian-series.sh
+source "$(dirname "$0")/debian-series.sh"
 matches() { [ -f "$1" ] && [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$2" ]; }
 
 if matches "$(deb_of "$pin_ver")" "$pin_sha"; then
@@ -74,11 +75,7 @@ versions=$(apt-cache "${apt_opts[@]}" show "$name:$arch" 2>/dev/null | awk -v a=
 
 ver=$pin_ver sha=$pin_sha
 if ! awk -v v="$pin_ver" '$1 == v { found = 1 } END { exit !found }' <<<"$versions"; then
-  ver=""
-  while read -r v s; do
-    if [ -z "$v" ] || [ "$(series "$v")" != "$(series "$pin_ver")" ]; then continue; fi
-    if [ -z "$ver" ] || dpkg --compare-versions "$v" gt "$ver"; then ver=$v sha=$s; fi
-  done <<<"$versions"
+  read -r ver sha < <(newest_in_series "$pin_ver" <<<"$versions") || true
   [ -n "$ver" ] || {
     echo "the archive has neither $name $pin_ver nor another $name of its series $(series "$pin_ver")" >&2; exit 1; }
 fi

@@ -50,8 +50,8 @@ record="$cache/fallbacks/${pkg}_${pin_ver#*:}"
 note() {
   echo "debian-source: $pkg $pin_ver is no longer in the archive; using $ver, its suite's current version, checked against the archive's signed index" >&2
 }
-# The upstream series: the first two numbers of the upstream version.
-series() { local up=${1#*:}; up=${up%-*}; awk -F. '{ print (NF > 1 ? $1 "." $2 : $1) }' <<<"$up"; }
+# shellcheck source=tools/debian-series.sh
+source "$(dirname "$0")/debian-series.sh"
 
 fallback_ver="" fallback_sha=""
 [ -f "$record" ] && read -r fallback_ver fallback_sha <"$record"
@@ -163,17 +163,14 @@ fetch() {
   echo "Fetching the Debian source package $pkg $pin_ver" >&2
   apt-get "${apt_opts[@]}" -qq update >&2 ||
     { echo "apt could not read the archive's signed source indices" >&2; return 1; }
-  local versions v sha newest="" newest_sha=""
+  local versions newest="" newest_sha=""
   versions=$(index_versions)
   if awk -v v="$pin_ver" '$1 == v { found = 1 } END { exit !found }' <<<"$versions"; then
     # Without the Debian tarball apt reports a failure after fetching the rest.
     download || [ $orig_only -eq 1 ] || return 1
     return 0
   fi
-  while read -r v sha; do
-    if [ -z "$v" ] || [ "$(series "$v")" != "$(series "$pin_ver")" ]; then continue; fi
-    if [ -z "$newest" ] || dpkg --compare-versions "$v" gt "$newest"; then newest=$v newest_sha=$sha; fi
-  done <<<"$versions"
+  read -r newest newest_sha < <(newest_in_series "$pin_ver" <<<"$versions") || true
   [ -n "$newest" ] || {
     echo "the archive has neither $pkg $pin_ver nor another $pkg of its series $(series "$pin_ver")" >&2; return 1; }
   use "$newest" "$newest_sha"
