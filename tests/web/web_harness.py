@@ -112,17 +112,31 @@ class Browser:
 
     def __init__(self, folder):
         self.profile = tempfile.mkdtemp(dir=folder)
-        self.driver_process = subprocess.Popen(["/usr/bin/chromedriver", "--port=0"], stdout=subprocess.PIPE,
-                                               stderr=subprocess.DEVNULL, text=True)
         port = None
-        for line in self.driver_process.stdout:
-            found = re.search(r"started successfully on port (\d+)", line)
-            if found:
-                port = int(found.group(1))
+        # With --port=0 the driver takes a free IPv4 port and then wants the
+        # same port on ::1; while other tests run, something may hold it there
+        # and the driver exits saying so. That race is the driver's, so it is
+        # started again; any other exit fails with what it printed.
+        for _ in range(8):
+            self.driver_process = subprocess.Popen(["/usr/bin/chromedriver", "--port=0"],
+                                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                                   text=True)
+            printed = []
+            for line in self.driver_process.stdout:
+                printed.append(line)
+                found = re.search(r"started successfully on port (\d+)", line)
+                if found:
+                    port = int(found.group(1))
+                    break
+            if port is not None:
+                break
+            self.driver_process.kill()
+            self.driver_process.wait()
+            self.driver_process.stdout.close()
+            if not re.search(r"port not available", "".join(printed)):
                 break
         if port is None:
-            self.driver_process.kill()
-            raise AssertionError("chromium-driver did not start")
+            raise AssertionError("chromium-driver did not start:\n" + "".join(printed))
         # Keep reading its output so that it can never block on a full pipe.
         threading.Thread(target=self.driver_process.stdout.read, daemon=True).start()
         options = webdriver.ChromeOptions()
