@@ -60,6 +60,14 @@ std::vector<double> power_spectrum(const Render& r, double from_s, double to_s) 
   return power;
 }
 
+// The rates the channels' voices play at now, for the row just begun.
+void take_rates(Render& out) {
+  for (int ch = 0; ch < out.channels; ++ch) {
+    int voice = Player_GetChannelVoice(static_cast<UBYTE>(ch));
+    out.rates.push_back(voice >= 0 ? Voice_GetFrequency(static_cast<SBYTE>(voice)) : 0);
+  }
+}
+
 }  // namespace
 
 bool render_module(const std::vector<uint8_t>& module, double seconds, double after_loop, int solo,
@@ -87,6 +95,7 @@ bool render_module(const std::vector<uint8_t>& module, double seconds, double af
   const size_t limit = static_cast<size_t>(seconds * kMixRate) * 2;
   out.frames.reserve(limit + kChunkFrames * 2);
   out.order_start.assign(mod->numpos, -1.0);
+  out.channels = mod->numchn;
   set_memory_output(kChunkFrames, append_chunk, &out.frames);
   Player_Start(mod);
   if (solo >= 0)
@@ -106,10 +115,14 @@ bool render_module(const std::vector<uint8_t>& module, double seconds, double af
       out.loop_to = pos;
     }
     if (out.loop_at >= 0 && after_loop >= 0 && now >= out.loop_at + after_loop) break;
-    if (out.rows.empty() || out.rows.back().pos != pos || out.rows.back().row != mod->patpos)
+    if (out.rows.empty() || out.rows.back().pos != pos || out.rows.back().row != mod->patpos) {
       out.rows.push_back({pos, mod->patpos, out.count()});
+      if (!out.frames.empty()) take_rates(out);
+    }
     last_pos = pos;
     MikMod_Update();
+    // The first row starts in the first update.
+    if (out.rates.size() < out.rows.size() * out.channels) take_rates(out);
   }
   set_memory_output(kChunkFrames, nullptr, nullptr);
   Player_Stop();

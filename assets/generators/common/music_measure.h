@@ -21,6 +21,11 @@ struct Render {
     size_t frame;  // first frame the row sounds in
   };
   std::vector<Row> rows;  // every row as played, in playing order
+  // The rate (Hz) each channel's voice plays its sample at as each row
+  // starts, `channels` to a row in the order of `rows`: what the player's
+  // periods made of the notes.
+  std::vector<uint32_t> rates;
+  int channels = 0;
   size_t count() const { return frames.size() / 2; }
 };
 

@@ -53,7 +53,15 @@ int main(int argc, char** argv) {
     }
   }
   Song song = compose();
-  std::vector<uint8_t> file = write_s3m(song, samples);
+  // The checks read the notes as composed; the file holds them as fitted.
+  Song fitted = song;
+  std::vector<Sample> fitted_samples = samples;
+  std::string error;
+  if (!fit_rates(fitted, fitted_samples, error)) {
+    std::fprintf(stderr, "gen_music: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> file = write_s3m(fitted, fitted_samples);
   FILE* f = std::fopen(argv[1], "wb");
   if (!f) {
     std::fprintf(stderr, "gen_music: cannot write %s\n", argv[1]);

@@ -245,11 +245,12 @@ size_t round_up(size_t n, size_t m) { return (n + m - 1) / m * m; }
 // Saw bass with a resonant filter sweep that tracks the key, then a steady
 // tail that loops on one cycle. The tail keeps harmonics up to the sixth
 // or so, which a small speaker still plays when the fundamental is gone.
-// 2560 samples a cycle: the mixer takes the nearest sample, and the finer
-// the cycle, the less that error adds above the bass (a 25th of it at 512);
-// the sweep is short so that the sample still fits.
+// The mixer takes the nearest sample, and the finer the cycle, the less that
+// error adds above the bass; but the player's whole periods put a sample
+// played fast off its pitch. 540 samples a cycle is the finest that keeps
+// every note from E-2 to E-4 within 10 cents.
 Sample make_bass() {
-  const int period = 2560;
+  const int period = 540;
   const double rate = period * 110.0;  // times below are in seconds at A-2
   const double settle_s = 0.085;
   const double lowest = 61.74;  // B-1, the fifth below E-2
@@ -286,8 +287,7 @@ Sample make_bass() {
 // Pulse lead whose width sweeps slowly (PWM); the sweep repeats exactly over
 // the loop, which holds a whole number of cycles.
 // `harmonics` is what the highest note it plays keeps below the mixer's band.
-Sample make_lead(const char* name, int harmonics) {
-  const int period = 96;
+Sample make_lead(const char* name, int harmonics, int period) {
   const int cycles = 256;
   const size_t loop_len = static_cast<size_t>(period) * cycles;
   const double rate = period * 440.0;
@@ -315,15 +315,16 @@ Sample make_lead(const char* name, int harmonics) {
 }
 
 // Three slightly detuned saws. Each partial has a whole number of cycles in
-// the loop, so the chorus beating wraps around without a seam. 928 samples a
+// the loop, so the chorus beating wraps around without a seam. 866 samples a
 // cycle: the error of the mixer's nearest sample falls with the samples a
-// cycle holds. That leaves room for a loop of 32 cycles, in which the outer
+// cycle holds, and A-3..E-4 all land within 6 cents on the player's whole
+// periods there. That leaves room for a loop of 32 cycles, in which the outer
 // voices' partial h is detuned by about h / 2 cycles: the beating of each
 // partial as with a loop twice as long, but the fundamental's, which cannot
 // beat slower than once a loop. 16-bit: 8 bits of quantisation noise fold
 // back into the band whole, above the pads' own top.
 Sample make_pad() {
-  const int period = 928;
+  const int period = 866;
   const int cycles = 32;
   const size_t loop_len = static_cast<size_t>(period) * cycles;
   const double rate = period * 220.0;
@@ -385,11 +386,12 @@ Sample make_fm(const char* name, int period, double ratio, double index0, double
   return s;
 }
 
-// Band-limited square for the fast tracker arpeggios, played around E-3..A-4:
-// 1024 samples a cycle, in 16 bits, keep the mixer's nearest-sample error
+// Band-limited square for the fast tracker arpeggios, played around E-3..D-4:
+// 540 samples a cycle (the finest that keeps them within 10 cents on the
+// player's whole periods), in 16 bits, keep the mixer's nearest-sample error
 // and the quantisation noise it folds back low.
 Sample make_chip() {
-  const int period = 1024;
+  const int period = 540;
   Sample s;
   s.name = "chip";
   s.c2spd = tuned_c2spd(period);
@@ -417,17 +419,17 @@ std::vector<Sample> make_instruments() {
   v.push_back(make_hat("open hat", 0.42, 0.13, 0x0ba5e11u));
   v.push_back(make_crash());
   v.push_back(make_bass());
-  v.push_back(make_lead("pwm lead", 10));  // up to C#6: the tenth harmonic below 11 kHz
+  v.push_back(make_lead("pwm lead", 10, 96));  // up to C#6: the tenth harmonic below 11 kHz
   v.push_back(make_pad());
   // the pluck plays around G-3..B-4, the bell from E-4 up; the pluck dies
   // away within two rows even at G-3, before its channel strikes again
-  v.push_back(make_fm("pluck", 896, 1.0, 2.8, 0.35, 0.05, 0.05, 0.08));
+  v.push_back(make_fm("pluck", 222, 1.0, 2.8, 0.35, 0.05, 0.05, 0.08));
   v.push_back(make_fm("bell", 96, 3.5, 2.4, 0.25, 0.45, 0.42, 0.75));
   v.push_back(make_chip());
   v.push_back(make_riser());
-  v.push_back(make_lead("lead hi", 6));  // up to F#6: 8.9 kHz
+  v.push_back(make_lead("lead hi", 6, 86));  // up to F#6: 8.9 kHz
   // above E-5 the bell's sidebands would fold back: a gentler index
-  v.push_back(make_fm("bell hi", 96, 3.5, 0.7, 0.25, 0.45, 0.42, 0.75));
+  v.push_back(make_fm("bell hi", 90, 3.5, 0.7, 0.25, 0.45, 0.42, 0.75));
   for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
   return v;
 }

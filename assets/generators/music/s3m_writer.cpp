@@ -62,6 +62,42 @@ std::vector<uint8_t> pack_pattern(const Pattern& p) {
   return out;
 }
 
+bool fit_rates(Song& song, std::vector<Sample>& samples, std::string& error) {
+  std::vector<int> octaves(samples.size(), 0);
+  for (size_t i = 0; i < samples.size(); ++i)
+    while (samples[i].c2spd > 65535) {
+      samples[i].c2spd = (samples[i].c2spd + 1) / 2;
+      ++octaves[i];
+    }
+  // Each pattern plays once, in order: a note without an instrument (a
+  // glide's target) takes the one its channel holds there.
+  int held[kChannels] = {};
+  int held_at_loop[kChannels] = {};
+  for (size_t pos = 0; pos < song.order.size(); ++pos) {
+    if (static_cast<int>(pos) == song.loop_to) std::copy(held, held + kChannels, held_at_loop);
+    Pattern& p = song.patterns[song.order[pos]];
+    for (auto& row : p.cell)
+      for (int ch = 0; ch < kChannels; ++ch) {
+        Cell& c = row[ch];
+        if (c.ins) held[ch] = c.ins;
+        if (c.note == kNoNote || c.note == kCut || held[ch] <= 0) continue;
+        c.note += 12 * octaves[held[ch] - 1];
+        if (c.note > 7 * 12 + 11) {
+          error = "a note of '" + samples[held[ch] - 1].name + "' would go above B-7";
+          return false;
+        }
+      }
+  }
+  for (int ch = 0; ch < kChannels; ++ch) {
+    int a = held_at_loop[ch], b = held[ch];
+    if (a != b && a > 0 && b > 0 && octaves[a - 1] != octaves[b - 1]) {
+      error = "channel " + std::to_string(ch) + " meets the jump back with two tunings";
+      return false;
+    }
+  }
+  return true;
+}
+
 std::vector<uint8_t> write_s3m(const Song& song, const std::vector<Sample>& samples) {
   const size_t header = 96;
   size_t orders = song.order.size() + 1;  // at least one end marker,
