@@ -17,7 +17,9 @@ int create_part_file(const std::string& path, std::string& part, std::string& er
   pattern.push_back('\0');
   const int fd = mkstemp(pattern.data());
   if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    const int why = errno;  // kept for a caller that words the error its own way
+    error = "cannot write " + path + ": " + std::strerror(why);
+    errno = why;
     return -1;
   }
   // mkstemp makes owner-only files; the finished file gets the usual permissions.

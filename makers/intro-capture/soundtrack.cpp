@@ -1,7 +1,7 @@
-// Soundtrack mixing. The tool's driver stands where libmikmod's disk writer
-// would: the same software mixer, fed the same chunk per update, but into
-// memory, so the WAV is written (and a video fed) by this tool itself and no
-// file name ever goes through libmikmod's option strings.
+// Soundtrack mixing. The in-memory driver stands where libmikmod's disk
+// writer would: the same software mixer, fed the same chunk per update, but
+// into memory, so the WAV is written (and a video fed) by this tool itself
+// and no file name ever goes through libmikmod's option strings.
 #include "soundtrack.h"
 
 #include <mikmod.h>
@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "interrupt.h"
+#include "music/driver_memory.h"
 #include "music/music.h"
 #include "part_file.h"
 
@@ -21,63 +22,15 @@ namespace {
 
 constexpr int BYTES_PER_SAMPLE_FRAME = 4;  // 16-bit stereo, as MIX_MODE asks
 constexpr int WAV_HEADER_BYTES = 44;
+static_assert(SOUNDTRACK_CHUNK_FRAMES <= MEMORY_CHUNK_MAX_FRAMES, "a chunk the driver can mix");
 
-// Where the driver's update mixes into; set while a soundtrack is open.
-SoundtrackStream* feeding = nullptr;
-
-void capture_command_line(const CHAR*) {}
-BOOL capture_is_present() { return 1; }
-
-int capture_init() {
-  // As the disk writer: everything mixed in software.
-  md_mode |= DMODE_SOFT_MUSIC | DMODE_SOFT_SNDFX;
-  return VC_Init();
+// Each update's chunk into the stream being fed.
+void feed(const int16_t* samples, long frames, void* to) {
+  SoundtrackStream& stream = *static_cast<SoundtrackStream*>(to);
+  std::copy_n(samples, frames * 2, stream.chunk.data());
+  stream.length = frames;
+  stream.taken = 0;
 }
-
-void capture_exit() { VC_Exit(); }
-
-void capture_update() {
-  if (feeding == nullptr) return;
-  const ULONG bytes = VC_WriteBytes(reinterpret_cast<SBYTE*>(feeding->chunk.data()),
-                                    SOUNDTRACK_CHUNK_FRAMES * BYTES_PER_SAMPLE_FRAME);
-  feeding->length = static_cast<long>(bytes / BYTES_PER_SAMPLE_FRAME);
-  feeding->taken = 0;
-}
-
-MDRIVER drv_capture = {
-    nullptr,
-    "intro-capture (memory)",
-    "intro-capture memory writer v1.0",
-    0,
-    255,
-    "capture",
-    "",
-    capture_command_line,
-    capture_is_present,
-    VC_SampleLoad,
-    VC_SampleUnload,
-    VC_SampleSpace,
-    VC_SampleLength,
-    capture_init,
-    capture_exit,
-    nullptr,
-    VC_SetNumVoices,
-    VC_PlayStart,
-    VC_PlayStop,
-    capture_update,
-    nullptr,
-    VC_VoiceSetVolume,
-    VC_VoiceGetVolume,
-    VC_VoiceSetFrequency,
-    VC_VoiceGetFrequency,
-    VC_VoiceSetPanning,
-    VC_VoiceGetPanning,
-    VC_VoicePlay,
-    VC_VoiceStop,
-    VC_VoiceStopped,
-    VC_VoiceGetPosition,
-    VC_VoiceRealVolume,
-};
 
 void put_u16(unsigned char* p, unsigned v) {
   p[0] = static_cast<unsigned char>(v);
@@ -139,11 +92,11 @@ bool write_samples(IntroState& s, SoundtrackStream& stream, FILE* f, long wanted
 
 bool open_soundtrack(IntroState& s, SoundtrackStream& stream, std::string& error) {
   // Only this driver: no sound card is touched, whatever the machine has.
-  MikMod_RegisterDriver(&drv_capture);
+  select_memory_driver();
   MikMod_RegisterLoader(&load_s3m);
   stream.chunk.assign(static_cast<size_t>(SOUNDTRACK_CHUNK_FRAMES) * 2, 0);
   stream.length = stream.taken = 0;
-  feeding = &stream;
+  set_memory_output(SOUNDTRACK_CHUNK_FRAMES, feed, &stream);
   init_music_and_load(s);
   if (!s.music_ready || s.module == nullptr) {
     error = std::string("cannot play the module: ") + MikMod_strerror(MikMod_errno);
@@ -155,7 +108,7 @@ bool open_soundtrack(IntroState& s, SoundtrackStream& stream, std::string& error
 
 bool mix_chunk(SoundtrackStream& stream) {
   if (!Player_Active()) return false;
-  feeding = &stream;
+  set_memory_output(SOUNDTRACK_CHUNK_FRAMES, feed, &stream);
   stream.length = stream.taken = 0;
   update_music();
   return stream.length > 0;

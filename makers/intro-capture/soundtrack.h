@@ -1,6 +1,6 @@
-// The soundtrack: the intro's module and mixer settings, mixed by a driver of
-// this tool's own into memory (no sound card, and no file named to
-// libmikmod), a chunk at a time as the samples are asked for.
+// The soundtrack: the intro's module and mixer settings, mixed by the
+// in-memory driver (no sound card, and no file named to libmikmod), a chunk
+// at a time as the samples are asked for.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ struct SoundtrackStream {
   long taken = 0;              // of those, already handed out
 };
 
-// Registers the tool's driver and the S3M loader, starts libmikmod and
+// Selects the in-memory driver, registers the S3M loader, starts libmikmod and
 // loads and starts the embedded module in `s` (shut_down_music(s) ends it).
 bool open_soundtrack(IntroState& s, SoundtrackStream& stream, std::string& error);
 

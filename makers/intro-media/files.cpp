@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "part_file.h"
+
 std::string size_text(size_t bytes) {
   if (bytes >= (size_t(1) << 20) && bytes % (size_t(1) << 20) == 0)
     return std::to_string(bytes >> 20) + " MiB";
@@ -81,21 +83,15 @@ bool read_input(const std::string& path, size_t limit, const char* kind, std::ve
 bool write_replacing(const std::string& path,
                      const std::function<bool(const std::string&, std::string&)>& write,
                      std::string& error) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string pattern = folder + "." + base + ".part-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
+  std::string part, unused;
+  const int fd = create_part_file(path, part, unused);
   if (fd < 0) {
-    error =
-        "cannot write in " + printable(folder.empty() ? "." : folder) + ": " + std::strerror(errno);
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    error = "cannot write in " + printable(folder) + ": " + std::strerror(errno);
     return false;
   }
-  fchmod(fd, 0644);
   close(fd);
-  const std::string part = name.data();
   std::string why;
   if (!write(part, why) || std::rename(part.c_str(), path.c_str()) != 0) {
     if (why.empty()) why = std::strerror(errno);

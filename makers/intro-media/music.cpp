@@ -1,5 +1,5 @@
 // Module check: the form and channels from the header, then the song
-// played through a measuring driver of our own (libmikmod's software
+// played through the in-memory driver and measured (libmikmod's software
 // mixer with the intro's settings, no sound device, no file).
 #include "music.h"
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "assets/embedded.h"
+#include "music/driver_memory.h"
 #include "music/music.h"
 #include "s3m_edit.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 // A song that neither ends nor jumps back is followed this far.
 double play_limit_seconds = MUSIC_PLAY_LIMIT_SECONDS;
-constexpr int MIX_CHUNK_BYTES = 8192;
+constexpr long MIX_CHUNK_FRAMES = 2048;
 // A song still playing this long after its pass through the order list loops.
 constexpr long LOOP_MARGIN_SECONDS = 10;
 
@@ -29,64 +30,24 @@ struct Measure {
   int peak = 0;
   double sum_squares = 0;
   long clipped = 0;
-  int chunk_bytes = MIX_CHUNK_BYTES;     // smaller to follow the song row by row
+  long chunk_frames = MIX_CHUNK_FRAMES;  // smaller to follow the song row by row
   std::vector<int16_t>* keep = nullptr;  // the mix itself, when wanted
 };
 Measure measure;
 
-BOOL measure_present() { return 1; }
-int measure_reset() {
-  VC_Exit();
-  return VC_Init();
-}
-void measure_pause() {}
-
-void measure_update() {
-  static SWORD buffer[MIX_CHUNK_BYTES / 2];
-  const ULONG bytes = VC_WriteBytes(reinterpret_cast<SBYTE*>(buffer), ULONG(measure.chunk_bytes));
-  const size_t n = bytes / 2;
-  if (measure.keep) measure.keep->insert(measure.keep->end(), buffer, buffer + n);
+// Each update's chunk: its levels, and the mix itself when wanted.
+void measure_chunk(const int16_t* samples, long frames, void* into) {
+  Measure& m = *static_cast<Measure*>(into);
+  const size_t n = size_t(frames) * 2;
+  if (m.keep) m.keep->insert(m.keep->end(), samples, samples + n);
   for (size_t i = 0; i < n; ++i) {
-    const int v = std::abs(static_cast<int>(buffer[i]));
-    measure.peak = std::max(measure.peak, v);
-    measure.sum_squares += double(v) * v;
-    if (v >= 32767) ++measure.clipped;
+    const int v = std::abs(static_cast<int>(samples[i]));
+    m.peak = std::max(m.peak, v);
+    m.sum_squares += double(v) * v;
+    if (v >= 32767) ++m.clipped;
   }
-  measure.frames += static_cast<long>(n / 2);
+  m.frames += frames;
 }
-
-MDRIVER drv_measure = {nullptr,
-                       "measure",
-                       "intro-media measuring driver",
-                       0,
-                       255,
-                       "measure",
-                       "",
-                       nullptr,
-                       measure_present,
-                       VC_SampleLoad,
-                       VC_SampleUnload,
-                       VC_SampleSpace,
-                       VC_SampleLength,
-                       VC_Init,
-                       VC_Exit,
-                       measure_reset,
-                       VC_SetNumVoices,
-                       VC_PlayStart,
-                       VC_PlayStop,
-                       measure_update,
-                       measure_pause,
-                       VC_VoiceSetVolume,
-                       VC_VoiceGetVolume,
-                       VC_VoiceSetFrequency,
-                       VC_VoiceGetFrequency,
-                       VC_VoiceSetPanning,
-                       VC_VoiceGetPanning,
-                       VC_VoicePlay,
-                       VC_VoiceStop,
-                       VC_VoiceStopped,
-                       VC_VoiceGetPosition,
-                       VC_VoiceRealVolume};
 
 bool starts_with(const std::vector<uint8_t>& b, size_t at, const char* text) {
   const size_t n = std::strlen(text);
@@ -134,12 +95,12 @@ void play_until(MODULE* mod, long limit) {
 // followed), to see whether it is still playing well after that pass.
 bool start_mikmod(std::string& error) {
   static bool registered = false;
-  if (!registered) {  // registering a driver twice would link it to itself
-    MikMod_RegisterDriver(&drv_measure);
+  if (!registered) {  // registering a loader twice would link it to itself
     MikMod_RegisterLoader(&load_s3m);
     registered = true;
   }
-  md_device = static_cast<UWORD>(MikMod_DriverFromAlias("measure"));
+  select_memory_driver();
+  set_memory_output(measure.chunk_frames, measure_chunk, &measure);
   md_mixfreq = MIX_FREQUENCY;
   md_mode = MIX_MODE;
   if (MikMod_Init("") != 0) {
@@ -274,7 +235,7 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
 
 namespace {
 
-constexpr int ROW_CHUNK_BYTES = 256;  // 64 frames, shorter than the shortest tick
+constexpr long ROW_CHUNK_FRAMES = 64;  // shorter than the shortest tick
 constexpr int COMMAND_JUMP = 2, COMMAND_BREAK = 3, COMMAND_SPECIAL = 19,
               COMMAND_GLOBAL_VOLUME = 22;    // B, S, V
 constexpr long SEAM_FRAMES = MIX_FREQUENCY;  // a second each side of the jump
@@ -324,7 +285,7 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   const std::vector<int> channels = used_channels(b, l);
   const std::vector<int> orders = played_orders(l);
   measure = Measure{};
-  measure.chunk_bytes = ROW_CHUNK_BYTES;
+  measure.chunk_frames = ROW_CHUNK_FRAMES;
   measure.keep = keep;
   if (!start_mikmod(error)) return false;
   MODULE* mod = load(b);
@@ -681,7 +642,7 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     ++same;
   r.identical_frames = long(same);
   r.identical_seconds = double(same) / MIX_FREQUENCY;
-  const long step = ROW_CHUNK_BYTES / 4;  // the trace's resolution in frames
+  const long step = ROW_CHUNK_FRAMES;  // the trace's resolution
   if (std::labs(after.landed_frame - before.end_frame) > 2 * step ||
       long(same) < before.end_frame - step) {
     std::snprintf(

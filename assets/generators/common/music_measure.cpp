@@ -1,5 +1,5 @@
-// music_measure: renders a module into memory through a driver of its own
-// (libmikmod's software mixer, the intro's rate and mode) and measures it.
+// music_measure: renders a module into memory through the in-memory driver
+// (libmikmod's software mixer) at the intro's rate and mode, and measures it.
 #include "music_measure.h"
 
 #include <mikmod.h>
@@ -8,61 +8,16 @@
 #include <cmath>
 #include <complex>
 
+#include "music/driver_memory.h"
+
 namespace {
 
 const int kChunkFrames = 64;  // ~3 ms: the resolution of the loop and order times
 
-struct Capture {
-  std::vector<int16_t>* frames = nullptr;
-};
-Capture g_capture;
-
-int mem_init() { return VC_Init(); }
-void mem_exit() { VC_Exit(); }
-int mem_reset() { return 0; }
-BOOL mem_is_present() { return 1; }
-void mem_command_line(const CHAR*) {}
-
-void mem_update() {
-  int16_t chunk[kChunkFrames * 2];
-  ULONG bytes = VC_WriteBytes(reinterpret_cast<SBYTE*>(chunk), sizeof chunk);
-  if (g_capture.frames) g_capture.frames->insert(g_capture.frames->end(), chunk, chunk + bytes / 2);
+void append_chunk(const int16_t* samples, long frames, void* to) {
+  auto& all = *static_cast<std::vector<int16_t>*>(to);
+  all.insert(all.end(), samples, samples + 2 * frames);
 }
-
-MDRIVER drv_memory = {
-    nullptr,
-    "memory",
-    "in-memory capture v1.0",
-    0,
-    255,
-    "memory",
-    "",
-    mem_command_line,
-    mem_is_present,
-    VC_SampleLoad,
-    VC_SampleUnload,
-    VC_SampleSpace,
-    VC_SampleLength,
-    mem_init,
-    mem_exit,
-    mem_reset,
-    VC_SetNumVoices,
-    VC_PlayStart,
-    VC_PlayStop,
-    mem_update,
-    mem_update,
-    VC_VoiceSetVolume,
-    VC_VoiceGetVolume,
-    VC_VoiceSetFrequency,
-    VC_VoiceGetFrequency,
-    VC_VoiceSetPanning,
-    VC_VoiceGetPanning,
-    VC_VoicePlay,
-    VC_VoiceStop,
-    VC_VoiceStopped,
-    VC_VoiceGetPosition,
-    VC_VoiceRealVolume,
-};
 
 void fft(std::vector<std::complex<double>>& a) {
   const size_t n = a.size();
@@ -118,13 +73,12 @@ void take_rates(Render& out) {
 bool render_module(const std::vector<uint8_t>& module, double seconds, double after_loop, int solo,
                    bool interpolate, Render& out, std::string& error) {
   static bool registered = false;
-  if (!registered) {
-    MikMod_RegisterDriver(&drv_memory);
+  if (!registered) {  // a loader registered twice would link to itself
     MikMod_RegisterLoader(&load_s3m);
     registered = true;
   }
   out = Render{};
-  md_device = static_cast<UWORD>(MikMod_DriverFromAlias("memory"));
+  select_memory_driver();
   md_mixfreq = kMixRate;
   md_mode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC | (interpolate ? DMODE_INTERP : 0);
   if (MikMod_Init("")) {
@@ -142,7 +96,7 @@ bool render_module(const std::vector<uint8_t>& module, double seconds, double af
   out.frames.reserve(limit + kChunkFrames * 2);
   out.order_start.assign(mod->numpos, -1.0);
   out.channels = mod->numchn;
-  g_capture.frames = &out.frames;
+  set_memory_output(kChunkFrames, append_chunk, &out.frames);
   Player_Start(mod);
   if (solo >= 0)
     for (int ch = 0; ch < mod->numchn; ++ch)
@@ -170,7 +124,7 @@ bool render_module(const std::vector<uint8_t>& module, double seconds, double af
     // The first row starts in the first update.
     if (out.rates.size() < out.rows.size() * out.channels) take_rates(out);
   }
-  g_capture.frames = nullptr;
+  set_memory_output(kChunkFrames, nullptr, nullptr);
   Player_Stop();
   Player_Free(mod);
   MikMod_Exit();
