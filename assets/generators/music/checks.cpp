@@ -238,16 +238,14 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
 
   // Clicks in the mix, through the first pass and over the jump back.
   std::vector<double> mix_clicks = clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate);
-  // The mark is none; one stands in the ending (4:29.46), where the bass's
-  // fade reaches its last ticks (9, 6, 3 of 64) on a loud part of its cycle.
-  v.check(mix_clicks.size() <= 1, "clicks (2nd difference >= 10x RMS, 400)",
-          std::to_string(mix_clicks.size()) + times_of(mix_clicks, 5), "at most 1");
+  v.check(mix_clicks.empty(), "clicks (2nd difference >= 10x RMS, 400)",
+          std::to_string(mix_clicks.size()) + times_of(mix_clicks, 5), "none");
   // Smaller ones, which show in the quiet parts: a volume slide's ticks,
   // a drum's hard onset.
   std::vector<double> soft_clicks =
       clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
-  v.check(soft_clicks.size() <= 3, "clicks (2nd difference >= 6x RMS, 400)",
-          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 3");
+  v.check(soft_clicks.size() <= 2, "clicks (2nd difference >= 6x RMS, 400)",
+          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 2");
 
   // What the mixer adds between 7 and 11 kHz against the interpolating
   // one, a figure only: most of it is the drums' top, which interpolation

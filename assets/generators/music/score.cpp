@@ -789,8 +789,14 @@ int volume_at(const Pattern& p, int ch, int row) {
 
 // Fades the channel to nothing over rows `from` and `from` + 1, the last
 // steps small (speed 6: a slide acts on five ticks of a row): a big last
-// step is a cut of its own.
+// step is a cut of its own. A note struck on the fade's first row starts no
+// louder than the first row can take down by four a tick: bigger steps click
+// where the mix is quiet.
 void fade_two_rows(Pattern& p, int ch, int from) {
+  const int kMostAtFade = 30;
+  Cell& first = p.cell[from][ch];
+  if (first.note != kNoNote && first.note != kCut && first.vol > kMostAtFade)
+    first.vol = kMostAtFade;
   int vol = volume_at(p, ch, from + 1);
   int early = std::max(0, (vol - 10 + 4) / 5);
   int late = std::max(1, (vol - 5 * early + 4) / 5);
