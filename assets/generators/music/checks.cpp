@@ -51,25 +51,26 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 
 // The pitched voices, by channel, and how far above the interpolating
 // render each may go at 7 kHz and above (its share of its own energy). The
-// mark is 6 dB; where a voice is held above it, its samples a cycle are as
-// many as its notes allow: the error of the mixer's nearest sample falls
-// with the rate a sample plays at, but past about 83 kHz the player's whole
-// periods put a note more than 10 cents out of tune (the bass, pluck and chip
-// reach high notes; the pads' centre and right voices are darker than the
-// error of even a sine at their rate), and a sample holds at most 64000 bytes
-// (the bells on the pluck's channel).
+// mark is 6 dB; where a voice is held above it, the bound is where its
+// samples now take it. The mixer's nearest-sample error falls with the rate
+// a sample plays at and vanishes where its step is a whole number, but the
+// player's whole periods must still put every note within 10 cents, and a
+// voice that glides keeps one sample for all its notes (the pads' centre
+// and right voices, darker than that error); the chip's absolute error fell
+// 4 dB with its tuning, the reference's own error 6 dB; the bells on the
+// pluck's channel fill a sample of 64000 bytes already.
 struct VoiceBound {
   int ch;
   const char* name;
   double db;
 };
 const VoiceBound kVoiceBounds[] = {
-    {CH_BASS, "bass", 10.5},        {CH_LEAD, "lead and bell", 6},   {CH_ECHO, "echo", 6},
-    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 10.5},  {CH_PAD3, "pad, right", 12},
-    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 8.5}, {CH_ARP_B, "pluck", 14},
+    {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6},    {CH_ECHO, "echo", 6},
+    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 7.5},    {CH_PAD3, "pad, right", 13.5},
+    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 10.5}, {CH_ARP_B, "pluck", 9},
 };
 // The bass against libmikmod's own interpolating mixer; the mark is 6 dB.
-const double kBassOverInterpBound = 13;
+const double kBassOverInterpBound = 7;
 // Cents a note may sound off its pitch in the intro's player.
 const double kDetuneBound = 10;
 // A 7.5-s pattern's 7-11 kHz share against the interpolating render.
@@ -141,7 +142,7 @@ double worst_fold(const Song& song, const std::vector<Sample>& samples, std::str
         if (c.ins) ins = c.ins;
         if (ins <= 0 || c.note == kNoNote || c.note == kCut) continue;
         const Sample& s = samples[ins - 1];
-        double rate = s.c2spd * std::pow(2.0, (c.note - 48) / 12.0);
+        double rate = in_tune_c2spd(s) * std::pow(2.0, (c.note - 48) / 12.0);
         double fold = folded_db(s.wave, rate);
         per_ins[ins - 1] = std::max(per_ins[ins - 1], fold);
         if (fold > worst) {
@@ -157,32 +158,56 @@ double worst_fold(const Song& song, const std::vector<Sample>& samples, std::str
 // How far from its note each note of the first pass sounds, in cents, as
 // the intro's player plays it: S3M periods are whole numbers, so a sample
 // played fast (many samples a cycle, a high note) lands between them and
-// sounds sharp, and past the shortest period it sticks at one pitch. Glide
-// targets and delayed notes are left out: their rate is not the note's yet.
+// sounds sharp, and past the shortest period it sticks at one pitch. A
+// glide's target is read where the glide has arrived: on the first row after
+// it that leaves the pitch alone (a volume slide at most); `glides` counts
+// those read and `unread` those whose next note or effect came first.
+// Delayed notes are left out: their rate is not the note's yet.
 double worst_detune(const Render& mix, const Song& song, const std::vector<Sample>& samples,
-                    double body_end, std::string& where, std::vector<double>& per_ins) {
+                    double body_end, std::string& where, std::vector<double>& per_ins, int& glides,
+                    int& unread) {
   double worst = 0;
+  glides = unread = 0;
   per_ins.assign(samples.size(), 0);
   int last_ins[kChannels] = {};
+  auto cell_at = [&](size_t i, int ch) -> const Cell* {
+    const Render::Row& row = mix.rows[i];
+    if (row.pos < 0 || row.pos >= static_cast<int>(song.order.size())) return nullptr;
+    return &song.patterns[song.order[row.pos]].cell[row.row][ch];
+  };
   for (size_t i = 0; i < mix.rows.size(); ++i) {
     const Render::Row& row = mix.rows[i];
     if (static_cast<double>(row.frame) / kMixRate >= body_end) break;
-    if (row.pos < 0 || row.pos >= static_cast<int>(song.order.size())) continue;
-    const Pattern& p = song.patterns[song.order[row.pos]];
     for (int ch = 0; ch < kChannels && ch < mix.channels; ++ch) {
-      const Cell& c = p.cell[row.row][ch];
+      const Cell* cp = cell_at(i, ch);
+      if (!cp) continue;
+      const Cell& c = *cp;
       if (c.ins) last_ins[ch] = c.ins;
-      if (c.note == kNoNote || c.note == kCut || last_ins[ch] <= 0) continue;
-      if (c.cmd == 'G' || c.cmd == 'S') continue;
+      if (c.note == kNoNote || c.note == kCut || last_ins[ch] <= 0 || c.cmd == 'S') continue;
+      size_t at = i;
+      if (c.cmd == 'G') {
+        at = i + 1;
+        const Cell* next = nullptr;
+        while (at < mix.rows.size() && (next = cell_at(at, ch)) && next->note == kNoNote &&
+               next->cmd == 'G')
+          ++at;
+        if (at >= mix.rows.size() || !next || next->note != kNoNote ||
+            (next->cmd != 0 && next->cmd != 'D')) {
+          ++unread;
+          continue;
+        }
+        ++glides;
+      }
       const Sample& s = samples[last_ins[ch] - 1];
-      double want = s.c2spd * std::pow(2.0, (c.note - 48) / 12.0);
-      uint32_t got = mix.rates[i * mix.channels + ch];
+      double want = in_tune_c2spd(s) * std::pow(2.0, (c.note - 48) / 12.0);
+      uint32_t got = mix.rates[at * mix.channels + ch];
       double cents = got ? 1200 * std::log2(got / want) : -1200;
       double& mine = per_ins[last_ins[ch] - 1];
       if (std::fabs(cents) > std::fabs(mine)) mine = cents;
       if (std::fabs(cents) > std::fabs(worst)) {
         worst = cents;
-        where = s.name + " note " + std::to_string(c.note) + ", order " + std::to_string(row.pos);
+        where = s.name + (c.cmd == 'G' ? " glide to " : " note ") + std::to_string(c.note) +
+                ", order " + std::to_string(row.pos);
       }
     }
   }
@@ -296,10 +321,12 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
   if (song && samples) {
     std::string where, each;
     std::vector<double> per_ins;
-    double cents = worst_detune(mix, *song, *samples, body_end, where, per_ins);
+    int glides = 0, unread = 0;
+    double cents = worst_detune(mix, *song, *samples, body_end, where, per_ins, glides, unread);
     for (size_t i = 0; i < per_ins.size(); ++i)
       if (per_ins[i] != 0) each += " " + (*samples)[i].name + fmt(" %+.0f", per_ins[i]);
-    std::printf("  (out of tune, worst note of each:%s cents)\n", each.c_str());
+    std::printf("  (out of tune, worst note of each:%s cents; %d glide targets read, %d not)\n",
+                each.c_str(), glides, unread);
     v.check(std::fabs(cents) <= kDetuneBound, "note furthest out of tune",
             fmt("%+.1f cents", cents) + " (" + where + ")", "within 10 cents");
   }

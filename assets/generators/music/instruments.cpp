@@ -232,6 +232,22 @@ Sample make_riser() {
 // of C-4) is simply kC4 * period.
 uint32_t tuned_c2spd(double period) { return static_cast<uint32_t>(std::lround(kC4 * period)); }
 
+// The player turns a note into a whole period, trunc(trunc(8363 * its table
+// entry >> octave) / c2spd), plays it at 14,317,456 / period Hz, and the
+// mixer steps through the sample by that rate / 22,100 in 2048ths, taking
+// the nearest sample. A step near a whole number keeps that error beside the
+// voice's own partials; a step between whole numbers spreads it over the
+// band. For the voices below, cycle length and c2spd were searched together
+// (all integer pairs) so that every note the voice plays, struck or glided
+// to, sounds within 10 cents (the cycle length centres them) and the error
+// above 7 kHz, weighted by how long each note sounds, is least. c2spd then
+// sits some cents below kC4 * period: other players, which take c2spd as it
+// is, play the voice that much flat.
+void tune(Sample& s, int period, uint32_t c2spd) {
+  s.c2spd = c2spd;
+  s.in_tune_c2spd = kC4 * period;
+}
+
 // Loop the last `len` samples; the caller guarantees the waveform repeats there.
 void set_loop(Sample& s, size_t start, size_t len) {
   s.wave.resize(start + len);
@@ -246,18 +262,17 @@ size_t round_up(size_t n, size_t m) { return (n + m - 1) / m * m; }
 // tail that loops on one cycle. The tail keeps harmonics up to the sixth
 // or so, which a small speaker still plays when the fundamental is gone.
 // The mixer takes the nearest sample, and the finer the cycle, the less that
-// error adds above the bass; but the player's whole periods put a sample
-// played fast off its pitch. 540 samples a cycle is the finest that keeps
-// every note from E-2 to E-4 within 10 cents.
+// error adds above the bass; 1014 samples a cycle, tuned as `tune` says,
+// keep every note from E-2 to E-4 within 8 cents.
 Sample make_bass() {
-  const int period = 540;
+  const int period = 1014;
   const double rate = period * 110.0;  // times below are in seconds at A-2
   const double settle_s = 0.085;
   const double lowest = 61.74;  // B-1, the fifth below E-2
   const int harmonics = 30;     // below the mixing rate's Nyquist up to E-4
   Sample s;
   s.name = "bass";
-  s.c2spd = tuned_c2spd(period);
+  tune(s, period, 32980 << 3);
   s.bits16 = true;
   size_t start = round_up(static_cast<size_t>(settle_s * rate) + 1, period);
   size_t n = start + period;
@@ -287,13 +302,17 @@ Sample make_bass() {
 // Pulse lead whose width sweeps slowly (PWM); the sweep repeats exactly over
 // the loop, which holds a whole number of cycles.
 // `harmonics` is what the highest note it plays keeps below the mixer's band.
-Sample make_lead(const char* name, int harmonics, int period) {
+// `c2spd` 0: kC4 * period, else as `tune` says.
+Sample make_lead(const char* name, int harmonics, int period, uint32_t c2spd = 0) {
   const int cycles = 256;
   const size_t loop_len = static_cast<size_t>(period) * cycles;
   const double rate = period * 440.0;
   Sample s;
   s.name = name;
-  s.c2spd = tuned_c2spd(period);
+  if (c2spd)
+    tune(s, period, c2spd);
+  else
+    s.c2spd = tuned_c2spd(period);
   size_t attack = static_cast<size_t>(0.006 * rate);
   size_t start = round_up(attack, period);
   size_t n = start + loop_len;
@@ -315,16 +334,15 @@ Sample make_lead(const char* name, int harmonics, int period) {
 }
 
 // Three slightly detuned saws. Each partial has a whole number of cycles in
-// the loop, so the chorus beating wraps around without a seam. 866 samples a
-// cycle: the error of the mixer's nearest sample falls with the samples a
-// cycle holds, and A-3..E-4 all land within 6 cents on the player's whole
-// periods there. That leaves room for a loop of 32 cycles, in which the outer
+// the loop, so the chorus beating wraps around without a seam. Each pad
+// voice glides through its own five notes on one sample for the whole song,
+// so each has a sample tuned to them (`tune`); at 737-904 samples a cycle a
+// sample still holds a loop of 32 cycles, in which the outer
 // voices' partial h is detuned by about h / 2 cycles: the beating of each
 // partial as with a loop twice as long, but the fundamental's, which cannot
 // beat slower than once a loop. 16-bit: 8 bits of quantisation noise fold
 // back into the band whole, above the pads' own top.
-Sample make_pad() {
-  const int period = 866;
+Sample make_pad(const char* name, int period, uint32_t c2spd) {
   const int cycles = 32;
   const size_t loop_len = static_cast<size_t>(period) * cycles;
   const double rate = period * 220.0;
@@ -333,8 +351,8 @@ Sample make_pad() {
   // the level the song's balance was set with, whatever the partials' phases add up to
   const double loop_rms = 0.314;
   Sample s;
-  s.name = "pad";
-  s.c2spd = tuned_c2spd(period);
+  s.name = name;
+  tune(s, period, c2spd);
   s.bits16 = true;
   Rng rng{0x7addad5u};
   double phase[3][harmonics + 1];
@@ -365,12 +383,16 @@ Sample make_pad() {
 // Two-operator FM; `ratio` is modulator/carrier, the index falls from
 // index0 to index1. One-shot: the amplitude dies out within the sample.
 // 16-bit: the tails fade to nothing. `period` samples a cycle at A-4.
+// `c2spd` 0: kC4 * period, else as `tune` says.
 Sample make_fm(const char* name, int period, double ratio, double index0, double index1,
-               double index_tau, double amp_tau, double seconds) {
+               double index_tau, double amp_tau, double seconds, uint32_t c2spd = 0) {
   const double rate = period * 440.0;
   Sample s;
   s.name = name;
-  s.c2spd = tuned_c2spd(period);
+  if (c2spd)
+    tune(s, period, c2spd);
+  else
+    s.c2spd = tuned_c2spd(period);
   s.bits16 = true;
   size_t n = static_cast<size_t>(seconds * rate);
   for (size_t i = 0; i < n; ++i) {
@@ -386,15 +408,15 @@ Sample make_fm(const char* name, int period, double ratio, double index0, double
   return s;
 }
 
-// Band-limited square for the fast tracker arpeggios, played around E-3..D-4:
-// 540 samples a cycle (the finest that keeps them within 10 cents on the
-// player's whole periods), in 16 bits, keep the mixer's nearest-sample error
-// and the quantisation noise it folds back low.
+// Band-limited square for the fast tracker arpeggios, played around E-3..D-4
+// and a fifth above: 882 samples a cycle, tuned as `tune` says (every
+// arpeggio step within 9 cents), in 16 bits, keep the mixer's nearest-sample
+// error and the quantisation noise it folds back low.
 Sample make_chip() {
-  const int period = 540;
+  const int period = 882;
   Sample s;
   s.name = "chip";
-  s.c2spd = tuned_c2spd(period);
+  tune(s, period, 57317 << 2);
   s.bits16 = true;
   size_t start = period * 2;
   size_t n = start + period;
@@ -419,17 +441,22 @@ std::vector<Sample> make_instruments() {
   v.push_back(make_hat("open hat", 0.42, 0.13, 0x0ba5e11u));
   v.push_back(make_crash());
   v.push_back(make_bass());
-  v.push_back(make_lead("pwm lead", 10, 96));  // up to C#6: the tenth harmonic below 11 kHz
-  v.push_back(make_pad());
-  // the pluck plays around G-3..B-4, the bell from E-4 up; the pluck dies
-  // away within two rows even at G-3, before its channel strikes again
-  v.push_back(make_fm("pluck", 222, 1.0, 2.8, 0.35, 0.05, 0.05, 0.08));
+  // up to C#6: the tenth harmonic below 11 kHz; tuned so that its glides
+  // land within 6 cents
+  v.push_back(make_lead("pwm lead", 10, 96, 25028));
+  v.push_back(make_pad("pad left", 904, 58487 << 2));
+  // the pluck plays F-3..B-4 (tuned as `tune` says), the bell from E-4 up;
+  // the pluck dies away within two rows even at F-3, before its channel
+  // strikes again
+  v.push_back(make_fm("pluck", 473, 1.0, 2.8, 0.35, 0.05, 0.05, 0.08, 61563 << 1));
   v.push_back(make_fm("bell", 96, 3.5, 2.4, 0.25, 0.45, 0.42, 0.75));
   v.push_back(make_chip());
   v.push_back(make_riser());
   v.push_back(make_lead("lead hi", 6, 86));  // up to F#6: 8.9 kHz
   // above E-5 the bell's sidebands would fold back: a gentler index
   v.push_back(make_fm("bell hi", 90, 3.5, 0.7, 0.25, 0.45, 0.42, 0.75));
+  v.push_back(make_pad("pad centre", 737, 47725 << 2));
+  v.push_back(make_pad("pad right", 747, 48309 << 2));
   for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
   return v;
 }

@@ -13,7 +13,12 @@ struct Sample {
   bool loop = false;
   uint32_t loop_start = 0;
   uint32_t loop_end = 0;
-  uint32_t c2spd = 8363;
+  uint32_t c2spd = 8363;  // the rate of C-4 as written in the file
+  // The rate at which the sample sounds C-4 in tune, where c2spd differs from
+  // it (0: it does not). The player plays a note through a whole period of
+  // c2spd, so c2spd is chosen to land each note's period, and with it the
+  // mixer's step, where the sample plays in tune and errs least.
+  double in_tune_c2spd = 0;
   int volume = 64;
   bool bits16 = false;  // for tails that fade far down, where 8 bits step audibly
 };
@@ -34,11 +39,18 @@ enum Ins {
   RISER,
   LEAD_HI,
   BELL_HI,
-  INS_COUNT = BELL_HI
+  PAD_CENTRE,  // PAD is the left voice: each voice's sample is tuned to its own notes
+  PAD_RIGHT,
+  INS_COUNT = PAD_RIGHT
 };
 
 // Default volume of each instrument, for notes that set none.
-const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 30, 40, 36};
+const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 30, 40, 36, 20, 20};
 
 // All instruments, in the order of Ins.
 std::vector<Sample> make_instruments();
+
+// The rate at which a sample sounds C-4 in tune.
+inline double in_tune_c2spd(const Sample& s) {
+  return s.in_tune_c2spd > 0 ? s.in_tune_c2spd : s.c2spd;
+}

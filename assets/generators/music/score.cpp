@@ -92,6 +92,9 @@ typedef std::vector<const char*> Prog;  // one chord per bar, four bars
 
 // -------- parts
 
+// The instrument of a pad channel: each voice has its own sample.
+int pad_ins(int ch) { return ch == CH_PAD1 ? PAD : ch == CH_PAD2 ? PAD_CENTRE : PAD_RIGHT; }
+
 // Chord changes glide at full speed (GFF) instead of retriggering: the pads
 // sound continuous, without a new attack every bar. Only the very first
 // chord of the song starts the voices.
@@ -100,7 +103,7 @@ void pads(Pattern& p, const Prog& prog, int vol, bool start_voices = false) {
     Chord c = chord(prog[bar]);
     for (int v = 0; v < 3; ++v) {
       if (bar == 0 && start_voices) {
-        put(p, 0, CH_PAD1 + v, c.pad[v], PAD, vol);
+        put(p, 0, CH_PAD1 + v, c.pad[v], pad_ins(CH_PAD1 + v), vol);
       } else {
         put(p, bar * 16, CH_PAD1 + v, c.pad[v], 0, vol);
         put_fx(p, bar * 16, CH_PAD1 + v, 'G', 0xff);
@@ -755,7 +758,8 @@ Pattern regroove(int step) {
 // ------------------------------------------------------------------ voice endings
 
 bool loops(int ins) {
-  return ins == BASS || ins == LEAD || ins == LEAD_HI || ins == PAD || ins == CHIP;
+  return ins == BASS || ins == LEAD || ins == LEAD_HI || ins == PAD || ins == PAD_CENTRE ||
+         ins == PAD_RIGHT || ins == CHIP;
 }
 
 // The pattern that plays after order position i, the jump back included.
@@ -776,7 +780,7 @@ int last_note(const Pattern& p, int ch, int& ins) {
     if (c.ins) ins = c.ins;
   }
   if (row >= 0 && ins == 0)  // a glide: the instrument was struck in an earlier pattern
-    ins = PAD;
+    ins = pad_ins(ch);
   return row;
 }
 
