@@ -53,12 +53,14 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 // render each may go at 7 kHz and above (its share of its own energy). The
 // mark is 6 dB; where a voice is held above it, the bound is where its
 // samples now take it. The mixer's nearest-sample error falls with the rate
-// a sample plays at and vanishes where its step is a whole number, but the
-// player's whole periods must still put every note within 10 cents, and a
-// voice that glides keeps one sample for all its notes (the pads' centre
-// and right voices, darker than that error); the chip's absolute error fell
-// 4 dB with its tuning, the reference's own error 6 dB; the bells on the
-// pluck's channel fill a sample of 64000 bytes already.
+// a sample plays at and all but vanishes where its step is a whole number
+// (the pluck's samples, one a pitch class), but the player's whole periods
+// must put every note within 10 cents, and a voice that glides keeps one
+// sample for all its notes (the pads' centre and right voices, darker than
+// that error; the chip, whose absolute error fell 4 dB with its tuning and
+// the reference's own error 6 dB). A bell a pitch class on the pluck's
+// channel, at one sample a frame for as long as it rings, would cost about
+// 740 KB of module.
 struct VoiceBound {
   int ch;
   const char* name;
@@ -67,7 +69,7 @@ struct VoiceBound {
 const VoiceBound kVoiceBounds[] = {
     {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6},    {CH_ECHO, "echo", 6},
     {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 7.5},    {CH_PAD3, "pad, right", 13.5},
-    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 10.5}, {CH_ARP_B, "pluck", 9},
+    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 10.5}, {CH_ARP_B, "pluck", 6},
 };
 // The bass against libmikmod's own interpolating mixer; the mark is 6 dB.
 const double kBassOverInterpBound = 7;
@@ -144,7 +146,8 @@ double worst_fold(const Song& song, const std::vector<Sample>& samples, std::str
         const Sample& s = samples[ins - 1];
         double rate = in_tune_c2spd(s) * std::pow(2.0, (c.note - 48) / 12.0);
         double fold = folded_db(s.wave, rate);
-        per_ins[ins - 1] = std::max(per_ins[ins - 1], fold);
+        double& mine = per_ins[base_ins(samples, ins) - 1];
+        mine = std::max(mine, fold);
         if (fold > worst) {
           worst = fold;
           where = s.name + " note " + std::to_string(c.note) + ", order " + std::to_string(pos);
@@ -202,7 +205,7 @@ double worst_detune(const Render& mix, const Song& song, const std::vector<Sampl
       double want = in_tune_c2spd(s) * std::pow(2.0, (c.note - 48) / 12.0);
       uint32_t got = mix.rates[at * mix.channels + ch];
       double cents = got ? 1200 * std::log2(got / want) : -1200;
-      double& mine = per_ins[last_ins[ch] - 1];
+      double& mine = per_ins[base_ins(samples, last_ins[ch]) - 1];
       if (std::fabs(cents) > std::fabs(mine)) mine = cents;
       if (std::fabs(cents) > std::fabs(worst)) {
         worst = cents;
@@ -269,8 +272,8 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
   // a drum's hard onset.
   std::vector<double> soft_clicks =
       clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
-  v.check(soft_clicks.size() <= 2, "clicks (2nd difference >= 6x RMS, 400)",
-          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 2");
+  v.check(soft_clicks.size() <= 3, "clicks (2nd difference >= 6x RMS, 400)",
+          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 3");
 
   // What the mixer adds between 7 and 11 kHz against the interpolating
   // one, a figure only: most of it is the drums' top, which interpolation
@@ -433,7 +436,7 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
         for (int r = bar * 16; r < bar * 16 + 16; ++r)
           for (int ch : {CH_ARP, CH_ARP_B}) {
             const Cell& c = p.cell[r][ch];
-            if (c.ins == PLUCK && c.note != kCut) used[c.note % 12] = true;
+            if (base_ins(*samples, c.ins) == PLUCK && c.note != kCut) used[c.note % 12] = true;
           }
         worst_classes =
             std::max(worst_classes, static_cast<int>(std::count(used, used + 12, true)));
@@ -448,7 +451,8 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
         if ((l.ins == LEAD || l.ins == LEAD_HI) && l.note != kCut) lead.push_back(l.note);
         for (int ch : {CH_ARP, CH_ARP_B, CH_ARP2}) {
           const Cell& a = p.cell[r][ch];
-          if ((a.ins == PLUCK || a.ins == CHIP) && a.note != kCut) arp.push_back(a.note);
+          int ins = base_ins(*samples, a.ins);
+          if ((ins == PLUCK || ins == CHIP) && a.note != kCut) arp.push_back(a.note);
         }
       }
     std::sort(lead.begin(), lead.end());

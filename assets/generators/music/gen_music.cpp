@@ -6,6 +6,7 @@
 //        gen_music --measure IN.s3m  play a module and print the same figures
 //
 // instruments.*  the samples          score.*   the patterns and their order
+// pitch_classes.* a sample per struck pitch class of the pluck
 // s3m_writer.*   the file format      checks.*  what the module is held to
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "checks.h"
 #include "instruments.h"
+#include "pitch_classes.h"
 #include "s3m_writer.h"
 #include "score.h"
 
@@ -53,10 +55,14 @@ int main(int argc, char** argv) {
     }
   }
   Song song = compose();
+  std::string error;
+  if (!by_pitch_class(song, samples, error)) {
+    std::fprintf(stderr, "gen_music: %s\n", error.c_str());
+    return 1;
+  }
   // The checks read the notes as composed; the file holds them as fitted.
   Song fitted = song;
   std::vector<Sample> fitted_samples = samples;
-  std::string error;
   if (!fit_rates(fitted, fitted_samples, error)) {
     std::fprintf(stderr, "gen_music: %s\n", error.c_str());
     return 1;

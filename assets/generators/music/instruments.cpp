@@ -382,28 +382,43 @@ Sample make_pad(const char* name, int period, uint32_t c2spd) {
 
 // Two-operator FM; `ratio` is modulator/carrier, the index falls from
 // index0 to index1. One-shot: the amplitude dies out within the sample.
-// 16-bit: the tails fade to nothing. `period` samples a cycle at A-4.
-// `c2spd` 0: kC4 * period, else as `tune` says.
-Sample make_fm(const char* name, int period, double ratio, double index0, double index1,
-               double index_tau, double amp_tau, double seconds, uint32_t c2spd = 0) {
+// 16-bit: the tails fade to nothing.
+struct Fm {
+  const char* name;
+  double ratio, index0, index1, index_tau, amp_tau, seconds;
+  double attack;  // seconds
+};
+// the pluck plays F-3..B-4, the bell from E-4 up; the pluck dies away within
+// two rows even at F-3, before its channel strikes again
+const Fm kPluck = {"pluck", 1.0, 2.8, 0.35, 0.05, 0.05, 0.08, 0.002};
+const Fm kBell = {"bell", 3.5, 2.4, 0.25, 0.45, 0.42, 0.75, 0.002};
+// above E-5 the bell's sidebands would fold back: a gentler index
+const Fm kBellHi = {"bell hi", 3.5, 0.7, 0.25, 0.45, 0.42, 0.75, 0.002};
+
+// `period` samples a cycle at A-4, where the times are; at most `longest`
+// samples, faded out over the last 30 %. `c2spd` 0: kC4 * period, else as
+// `tune` says.
+Sample make_fm(const Fm& fm, double period, uint32_t c2spd = 0, size_t longest = 32000) {
   const double rate = period * 440.0;
   Sample s;
-  s.name = name;
-  if (c2spd)
-    tune(s, period, c2spd);
-  else
+  s.name = fm.name;
+  if (c2spd) {
+    s.c2spd = c2spd;
+    s.in_tune_c2spd = kC4 * period;
+  } else {
     s.c2spd = tuned_c2spd(period);
+  }
   s.bits16 = true;
-  size_t n = static_cast<size_t>(seconds * rate);
+  size_t n = std::min(longest, static_cast<size_t>(fm.seconds * rate));
   for (size_t i = 0; i < n; ++i) {
     double t = i / rate;
     double ph = static_cast<double>(i) / period;
-    double index = index1 + (index0 - index1) * std::exp(-t / index_tau);
-    double x = std::sin(2 * kPi * ph + index * std::sin(2 * kPi * ph * ratio));
-    s.wave.push_back(x * std::exp(-t / amp_tau) * smoothstep(t / 0.002));
+    double index = fm.index1 + (fm.index0 - fm.index1) * std::exp(-t / fm.index_tau);
+    double x = std::sin(2 * kPi * ph + index * std::sin(2 * kPi * ph * fm.ratio));
+    s.wave.push_back(x * std::exp(-t / fm.amp_tau) * smoothstep(t / fm.attack));
   }
   // a long fade: high notes play the sample several times faster
-  fade_tail(s.wave, static_cast<size_t>(0.3 * seconds * rate));
+  fade_tail(s.wave, static_cast<size_t>(0.3 * n));
   normalise(s.wave, 0.98);
   return s;
 }
@@ -445,18 +460,34 @@ std::vector<Sample> make_instruments() {
   // land within 6 cents
   v.push_back(make_lead("pwm lead", 10, 96, 25028));
   v.push_back(make_pad("pad left", 904, 58487 << 2));
-  // the pluck plays F-3..B-4 (tuned as `tune` says), the bell from E-4 up;
-  // the pluck dies away within two rows even at F-3, before its channel
-  // strikes again
-  v.push_back(make_fm("pluck", 473, 1.0, 2.8, 0.35, 0.05, 0.05, 0.08, 61563 << 1));
-  v.push_back(make_fm("bell", 96, 3.5, 2.4, 0.25, 0.45, 0.42, 0.75));
+  // tuned as `tune` says; the score's notes then play on a sample of their
+  // pitch class each (make_for_pitch_class)
+  v.push_back(make_fm(kPluck, 473, 61563 << 1));
+  v.push_back(make_fm(kBell, 96));
   v.push_back(make_chip());
   v.push_back(make_riser());
   v.push_back(make_lead("lead hi", 6, 86));  // up to F#6: 8.9 kHz
   // above E-5 the bell's sidebands would fold back: a gentler index
-  v.push_back(make_fm("bell hi", 90, 3.5, 0.7, 0.25, 0.45, 0.42, 0.75));
+  v.push_back(make_fm(kBellHi, 90));
   v.push_back(make_pad("pad centre", 737, 47725 << 2));
   v.push_back(make_pad("pad right", 747, 48309 << 2));
   for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
   return v;
+}
+
+// The bells would need one as well on the pluck's channel, but one a pitch
+// class plays at one sample a frame for as long as it rings: about 740 KB
+// more of module.
+bool struck_by_pitch_class(int ins) { return ins == PLUCK; }
+
+int pitch_class_period(int) { return 324; }
+
+Sample make_for_pitch_class(int ins, int lowest, double rate, uint32_t c2spd) {
+  const Fm& fm = ins == PLUCK ? kPluck : ins == BELL ? kBell : kBellHi;
+  Sample s = make_fm(fm, rate / (kC4 * std::pow(2.0, (lowest - 48) / 12.0)), c2spd);
+  s.base = ins;
+  static const char* names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  s.name = std::string(fm.name) + " " + names[lowest % 12];
+  s.volume = kInsVolume[ins - 1];
+  return s;
 }

@@ -21,6 +21,7 @@ struct Sample {
   double in_tune_c2spd = 0;
   int volume = 64;
   bool bits16 = false;  // for tails that fade far down, where 8 bits step audibly
+  int base = 0;         // the instrument of which it plays one pitch class (0: none)
 };
 
 // Instrument numbers as used in the patterns (1-based, as in the file).
@@ -49,6 +50,29 @@ const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 3
 
 // All instruments, in the order of Ins.
 std::vector<Sample> make_instruments();
+
+// The instrument a sample plays: its own number, or the one it plays a
+// pitch class of.
+inline int base_ins(const std::vector<Sample>& samples, int ins) {
+  return ins > 0 && ins <= static_cast<int>(samples.size()) && samples[ins - 1].base
+             ? samples[ins - 1].base
+             : ins;
+}
+
+// Whether each note of `ins` is struck on a sample of its own pitch class
+// (the pluck: struck one by one, never glided).
+bool struck_by_pitch_class(int ins);
+
+// The player's period on which the lowest note of a pitch class of `ins`
+// plays: 324, two samples a frame (8363 * 1712 / 324 = 44,189 Hz, within a
+// 2048th of twice the mixer's 22,100); each octave up halves it, and the
+// step doubles, so the mixer's nearest sample lands where the waveform was
+// computed.
+int pitch_class_period(int ins);
+
+// The sample of `ins` for the notes of `lowest`'s pitch class, `lowest`
+// played at `rate` Hz, written with `c2spd`.
+Sample make_for_pitch_class(int ins, int lowest, double rate, uint32_t c2spd);
 
 // The rate at which a sample sounds C-4 in tune.
 inline double in_tune_c2spd(const Sample& s) {
