@@ -1,7 +1,8 @@
 // How the module's writer tunes its samples, heard through libmikmod: a
 // sample played fast lands on the player's whole periods (sharp, or stuck
-// at the shortest one), and a rate above 16 bits is written an octave or
-// more lower with its notes raised to match, which sounds the same.
+// at the shortest one), a rate above 16 bits is written an octave or more
+// lower with its notes raised to match, which sounds the same, and the
+// pluck's notes play on a sample of their pitch class at whole steps.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "../../assets/generators/common/music_measure.h"
+#include "../../assets/generators/music/instruments.h"
+#include "../../assets/generators/music/pitch_classes.h"
 #include "../../assets/generators/music/s3m_writer.h"
 
 namespace {
@@ -105,6 +108,63 @@ TEST(ModuleRates, AGlideTakesItsChannelsTuningAndANoteAboveB7IsRefused) {
   Case high = one_voice(896, {41, 72});  // C-6 + 24 would be C-8
   EXPECT_FALSE(fit_rates(high.song, high.samples, error));
   EXPECT_NE(error.find("above B-7"), std::string::npos) << error;
+}
+
+// The pluck struck on `notes` (channel 0, a row apart), with every
+// instrument of the song's own.
+Case plucks(const std::vector<int>& notes, char cmd = 0) {
+  Case c;
+  c.samples = make_instruments();
+  Pattern p;
+  for (size_t i = 0; i < notes.size(); ++i) {
+    Cell& cell = p.cell[2 * i][0];
+    cell.note = notes[i];
+    cell.ins = PLUCK;
+    cell.vol = 30;
+    if (i > 0) cell.cmd = cmd;
+    if (cmd == 'G' && i > 0) cell.info = 0xff;
+  }
+  c.song.patterns = {p, Pattern()};
+  c.song.order = {0, 1};
+  return c;
+}
+
+TEST(ModuleRates, EachPitchClassOfThePluckPlaysAtWholeStepsAndInTune) {
+  // share a sample, C-4 and E-4 have one each
+  const std::vector<int> notes = {45, 57, 48, 52};
+  Case c = plucks(notes);
+  std::string error;
+  ASSERT_TRUE(by_pitch_class(c.song, c.samples, error)) << error;
+  ASSERT_EQ(c.samples.size(), static_cast<size_t>(INS_COUNT) + 3);
+  EXPECT_TRUE(c.samples[PLUCK - 1].wave.empty());  // nothing plays on it now
+  int a3 = c.song.patterns[0].cell[0][0].ins, a4 = c.song.patterns[0].cell[2][0].ins;
+  EXPECT_EQ(a3, a4);
+  EXPECT_NE(a3, c.song.patterns[0].cell[4][0].ins);
+  const std::vector<Sample> tuned = c.samples;  // as composed, before the writer folds them
+  Case written = c;
+  ASSERT_TRUE(fit_rates(written.song, written.samples, error)) << error;
+  std::vector<double> heard = rates_heard(written, notes.size());
+  ASSERT_EQ(heard.size(), notes.size());
+  for (size_t i = 0; i < notes.size(); ++i) {
+    SCOPED_TRACE(notes[i]);
+    const Sample& s = tuned[c.song.patterns[0].cell[2 * i][0].ins - 1];
+    EXPECT_EQ(s.base, PLUCK);
+    EXPECT_NEAR(cents(heard[i], in_tune_c2spd(s) * std::pow(2.0, (notes[i] - 48) / 12.0)), 0, 1);
+    // the mixer's step, as it has it in 2048ths: a whole number within 4
+    long step = static_cast<long>(heard[i]) * 2048 / kMixRate;
+    long off = step % 2048;
+    EXPECT_LE(std::min(off, 2048 - off), 4) << heard[i] << " Hz";
+  }
+}
+
+TEST(ModuleRates, APluckSpanningThreeOctavesOrGlidingIsRefused) {
+  std::string error;
+  Case wide = plucks({45, 81});  // period 324 / 8 is past the shortest
+  EXPECT_FALSE(by_pitch_class(wide.song, wide.samples, error));
+  EXPECT_NE(error.find("span more octaves"), std::string::npos) << error;
+  Case glide = plucks({45, 48}, 'G');
+  EXPECT_FALSE(by_pitch_class(glide.song, glide.samples, error));
+  EXPECT_NE(error.find("glides"), std::string::npos) << error;
 }
 
 }  // namespace
