@@ -238,9 +238,10 @@ uint32_t tuned_c2spd(double period) { return static_cast<uint32_t>(std::lround(k
 // the nearest sample. A step near a whole number keeps that error beside the
 // voice's own partials; a step between whole numbers spreads it over the
 // band. For the voices below, cycle length and c2spd were searched together
-// (all integer pairs) so that every note the voice plays, struck or glided
-// to, sounds within 10 cents (the cycle length centres them) and the error
-// above 7 kHz, weighted by how long each note sounds, is least. c2spd then
+// (all integer pairs, by search_tuning.py beside this file) so that every
+// note the voice plays, struck or glided to, sounds within 10 cents (the
+// cycle length centres them) and the error above 7 kHz, weighted by how
+// long each note sounds, is least. c2spd then
 // sits some cents below kC4 * period: other players, which take c2spd as it
 // is, play the voice that much flat.
 void tune(Sample& s, int period, uint32_t c2spd) {

@@ -1,0 +1,149 @@
+#!/usr/bin/python3
+"""Searches the cycle length and the written C-4 rate (c2spd) of a tuned voice
+that keeps one sample for all its notes: the constants `tune` takes in
+instruments.cpp (bass, pads, chip, lead). Not run by the build; run it again
+after changing what a voice plays, and put what it prints into
+instruments.cpp (gen_music then measures the result through libmikmod).
+
+    search_tuning.py VOICE [--most-cents C]
+
+libmikmod plays written note n of a sample written with c2spd through the
+whole period P = trunc(trunc(8363 * table[n % 12] >> n / 12) / c2spd), at
+8363 * 1712 / P Hz, and its mixer steps through the sample by that rate over
+22,100 in 2048ths, taking the nearest sample. For every c2spd (and as many
+octaves of folding as keep it within 16 bits, as fit_rates writes it) the
+cycle length that centres the notes' pitches is taken; pairs that keep every
+note within the bound are ranked by the error above 7 kHz, weighted by how
+long each note sounds, from a render of each note by the same nearest-sample
+rule. Needs Debian's python3-numpy.
+"""
+import argparse
+import math
+
+import numpy as np
+
+# The player's period table, read off its behaviour (libmikmod 3.3's S3M
+# periods for C-0..B-0, times 16).
+TABLE = [27392, 25856, 24400, 23040, 21712, 20496, 19344, 18256, 17232, 16272, 15376, 14512]
+RATE = 8363 * 1712
+MIX = 22100
+FRAMES = 8192
+C4 = 261.6256
+
+# Each voice: the partials of its steady tone, how many bytes a sample of
+# one cycle takes (the loop's cycles times bytes a sample), and the notes it
+# plays (C-4 = 48, struck or glided to) with the rows each sounds, as the
+# score has them: count them again after changing the score.
+VOICES = {
+    "bass": (
+        "bass",
+        21,
+        {28: 176, 29: 278, 30: 63, 31: 400, 33: 384, 35: 95, 36: 156, 38: 82, 40: 76,
+         41: 58, 42: 17, 43: 96, 45: 81, 47: 16, 48: 36, 50: 30, 52: 4},
+    ),
+    "pad left": ("pad", 64, {43: 736, 44: 240, 45: 1088, 46: 64, 47: 240}),
+    "pad centre": ("pad", 64, {47: 752, 48: 1056, 49: 208, 50: 336, 52: 16}),
+    "pad right": ("pad", 64, {50: 464, 52: 1056, 53: 464, 54: 256, 55: 128}),
+    # the arpeggio's root, third and fifth
+    "chip": (
+        "chip",
+        6,
+        {40: 329, 41: 128, 42: 19, 43: 505, 44: 329, 45: 339, 46: 176, 47: 588, 48: 339,
+         50: 224, 51: 48, 52: 211, 54: 48},
+    ),
+    "pwm lead": (
+        "lead",
+        259,
+        {55: 14, 56: 16, 57: 112, 59: 216, 60: 108, 61: 9, 62: 185, 64: 205, 65: 85,
+         66: 30, 67: 147, 69: 183, 71: 53, 72: 43},
+    ),
+}
+
+
+def partials(kind):
+    if kind == "pad":
+        return [(h, 1 / h / (1 + (h / 3.5) ** 3)) for h in range(1, 13)]
+    if kind == "bass":
+        out = []
+        for h in range(1, 31):
+            a = 1 / h / (1 + (h / 5.5) ** 4) * (1 + 0.9 * math.exp(-((h - 5.5) ** 2) / 2))
+            out.append((h, a * (0.6 if h == 1 else 1)))
+        return out
+    if kind == "chip":
+        return [(h, 1 / h * (0.6 if h > 7 else 1)) for h in range(1, 14, 2)]
+    taper = lambda h: 1.0 if h <= 6 else math.cos((h - 6) * math.pi / 10)  # noqa: E731
+    return [(h, math.sin(math.pi * h * 0.36) / h * taper(h)) for h in range(1, 11)]
+
+
+def written_period(note, c2spd):
+    return ((8363 * TABLE[note % 12]) >> (note // 12)) // c2spd
+
+
+def frequency(note):
+    return C4 * 2 ** ((note - 48) / 12)
+
+
+def top_share(parts, cycle, period):
+    """Share of a note's energy at 7 kHz and above, as the mixer plays it."""
+    increment = (RATE // period << 11) // MIX
+    index = (np.arange(FRAMES, dtype=np.int64) * increment + 777) >> 11
+    k = np.arange(index.max() + 1)
+    wave = sum(a * np.sin(2 * np.pi * h * k / cycle + 0.9 * h) for h, a in parts)
+    wave = np.round(wave / np.abs(wave).max() * 20000)
+    spectrum = np.abs(np.fft.rfft(wave[index] * np.hanning(FRAMES))) ** 2
+    high = np.fft.rfftfreq(FRAMES, 1 / MIX) >= 7000
+    return spectrum[high].sum() / spectrum.sum()
+
+
+def search(voice, most_cents, shown):
+    kind, bytes_a_cycle, rows = VOICES[voice]
+    parts = partials(kind)
+    notes = sorted(rows)
+    weight = np.array([rows[n] for n in notes], float)
+    weight /= weight.sum()
+    wanted = np.array([frequency(n) for n in notes])
+    cache = {}
+    found = []
+    for folds in range(5):
+        if notes[-1] + 12 * folds > 95:  # B-7
+            break
+        written = [n + 12 * folds for n in notes]
+        for c2spd in range(32768 if folds else 4000, 65536):
+            periods = [written_period(n, c2spd) for n in written]
+            if min(periods) < 40:
+                continue
+            ideal = np.array([RATE // p for p in periods]) / wanted
+            cycle = round(math.exp(np.log(ideal).mean()))
+            cents = 1200 * np.log2(ideal / cycle)
+            if abs(cents).max() > most_cents or cycle * bytes_a_cycle > 64000:
+                continue
+            cost = 0.0
+            for w, n, p in zip(weight, notes, periods):
+                if (n, p) not in cache:
+                    cache[n, p] = top_share(parts, RATE // p / frequency(n), p)
+                cost += w * cache[n, p]
+            off = 1200 * math.log2(c2spd * 2**folds / (C4 * cycle))
+            found.append((10 * math.log10(cost), cycle, c2spd, folds, abs(cents).max(), off))
+    found.sort()
+    seen = set()
+    for db, cycle, c2spd, folds, cents, off in found:
+        if (cycle, folds) in seen:
+            continue
+        seen.add((cycle, folds))
+        print(f"{db:6.1f} dB above 7 kHz: {cycle} samples a cycle, c2spd {c2spd} << {folds}"
+              f" (notes within {cents:.1f} cents; written {off:+.1f} cents from the cycle's)")
+        if len(seen) == shown:
+            break
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("voice", choices=sorted(VOICES))
+    parser.add_argument("--most-cents", type=float, default=9.0)
+    parser.add_argument("--shown", type=int, default=5)
+    args = parser.parse_args()
+    search(args.voice, args.most_cents, args.shown)
+
+
+if __name__ == "__main__":
+    main()
