@@ -57,8 +57,8 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 // (the pluck's samples, one a pitch class), but the player's whole periods
 // must put every note within 10 cents, and a voice that glides keeps one
 // sample for all its notes (the pads' centre and right voices, darker than
-// that error; the chip, whose absolute error fell 4 dB with its tuning and
-// the reference's own error 6 dB). A bell a pitch class on the pluck's
+// that error; the chip, whose arpeggio steps through three notes on it). A
+// bell a pitch class on the pluck's
 // channel, at one sample a frame for as long as it rings, would cost about
 // 740 KB of module.
 struct VoiceBound {
@@ -67,9 +67,9 @@ struct VoiceBound {
   double db;
 };
 const VoiceBound kVoiceBounds[] = {
-    {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6},    {CH_ECHO, "echo", 6},
-    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 7.5},    {CH_PAD3, "pad, right", 13.5},
-    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 10.5}, {CH_ARP_B, "pluck", 6},
+    {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6},   {CH_ECHO, "echo", 6},
+    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 7.5},   {CH_PAD3, "pad, right", 13.5},
+    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 6.5}, {CH_ARP_B, "pluck", 6},
 };
 // The bass against libmikmod's own interpolating mixer; the mark is 6 dB.
 const double kBassOverInterpBound = 7;

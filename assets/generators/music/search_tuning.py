@@ -15,7 +15,10 @@ octaves of folding as keep it within 16 bits, as fit_rates writes it) the
 cycle length that centres the notes' pitches is taken; pairs that keep every
 note within the bound are ranked by the error above 7 kHz, weighted by how
 long each note sounds, from a render of each note by the same nearest-sample
-rule. Needs Debian's python3-numpy.
+rule. gen_music then holds the voice against an interpolating render,
+whose own error moves with the steps as well: measure the first few (the
+chip's second, 676 samples a cycle, came out closest to it). Needs Debian's
+python3-numpy.
 """
 import argparse
 import math
