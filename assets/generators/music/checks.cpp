@@ -56,11 +56,11 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 // a sample plays at and all but vanishes where its step is a whole number
 // (the pluck's samples, one a pitch class), but the player's whole periods
 // must put every note within 10 cents, and a voice that glides keeps one
-// sample for all its notes (the pads' centre and right voices, darker than
-// that error; the chip, whose arpeggio steps through three notes on it). A
-// bell a pitch class on the pluck's
-// channel, at one sample a frame for as long as it rings, would cost about
-// 740 KB of module.
+// sample for all its notes (the chip, whose arpeggio steps through three
+// notes on it). The reference's own error moves with the steps too, by as
+// much as 13 dB between tunings of a pad. A bell a pitch class on the
+// pluck's channel, at one sample a frame for as long as it rings, would
+// cost about 740 KB of module.
 struct VoiceBound {
   int ch;
   const char* name;
@@ -68,7 +68,7 @@ struct VoiceBound {
 };
 const VoiceBound kVoiceBounds[] = {
     {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6},   {CH_ECHO, "echo", 6},
-    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 7.5},   {CH_PAD3, "pad, right", 13.5},
+    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 6},     {CH_PAD3, "pad, right", 6},
     {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 6.5}, {CH_ARP_B, "pluck", 6},
 };
 // The bass against libmikmod's own interpolating mixer; the mark is 6 dB.
@@ -272,8 +272,8 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
   // a drum's hard onset.
   std::vector<double> soft_clicks =
       clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
-  v.check(soft_clicks.size() <= 3, "clicks (2nd difference >= 6x RMS, 400)",
-          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 3");
+  v.check(soft_clicks.size() <= 2, "clicks (2nd difference >= 6x RMS, 400)",
+          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 2");
 
   // What the mixer adds between 7 and 11 kHz against the interpolating
   // one, a figure only: most of it is the drums' top, which interpolation

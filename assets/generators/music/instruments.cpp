@@ -337,7 +337,7 @@ Sample make_lead(const char* name, int harmonics, int period, uint32_t c2spd = 0
 // Three slightly detuned saws. Each partial has a whole number of cycles in
 // the loop, so the chorus beating wraps around without a seam. Each pad
 // voice glides through its own five notes on one sample for the whole song,
-// so each has a sample tuned to them (`tune`); at 737-904 samples a cycle a
+// so each has a sample tuned to them (`tune`); at 537-904 samples a cycle a
 // sample still holds a loop of 32 cycles, in which the outer
 // voices' partial h is detuned by about h / 2 cycles: the beating of each
 // partial as with a loop twice as long, but the fundamental's, which cannot
@@ -470,8 +470,8 @@ std::vector<Sample> make_instruments() {
   v.push_back(make_lead("lead hi", 6, 86));  // up to F#6: 8.9 kHz
   // above E-5 the bell's sidebands would fold back: a gentler index
   v.push_back(make_fm(kBellHi, 90));
-  v.push_back(make_pad("pad centre", 737, 47725 << 2));
-  v.push_back(make_pad("pad right", 747, 48309 << 2));
+  v.push_back(make_pad("pad centre", 761, 49255 << 2));
+  v.push_back(make_pad("pad right", 537, 34783 << 2));
   for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
   return v;
 }

@@ -709,6 +709,9 @@ Pattern interlude(bool second) {
   const Prog& prog = second ? kBridge2 : kBridge1;
   pads(p, prog, second ? 28 : 22);
   if (!second) {
+    // down from the level the thinned outro left the pads at (26 at 0.8,
+    // here 0.5): one step would be a step in the sound
+    pad_ramp(p, 0, 16, 42, 22);
     release(p, CH_BASS, 0, 4, 40);
     std::vector<NoteEvent> line = parse_line("A5:12 -:4 G5:12 -:4 B5:12 -:4 C6:16", 0);
     melody(p, kBell, line);
