@@ -157,9 +157,9 @@ TEST(ModuleRates, EachPitchClassOfThePluckPlaysAtWholeStepsAndInTune) {
   }
 }
 
-TEST(ModuleRates, APluckSpanningThreeOctavesOrGlidingIsRefused) {
+TEST(ModuleRates, APluckSpanningFourOctavesOrGlidingIsRefused) {
   std::string error;
-  Case wide = plucks({45, 81});  // period 324 / 8 is past the shortest
+  Case wide = plucks({45, 93});  // period 648 / 16 is past the shortest
   EXPECT_FALSE(by_pitch_class(wide.song, wide.samples, error));
   EXPECT_NE(error.find("span more octaves"), std::string::npos) << error;
   Case glide = plucks({45, 48}, 'G');

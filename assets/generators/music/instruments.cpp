@@ -481,7 +481,7 @@ std::vector<Sample> make_instruments() {
 // more of module.
 bool struck_by_pitch_class(int ins) { return ins == PLUCK; }
 
-int pitch_class_period(int) { return 324; }
+int pitch_class_period(int) { return 648; }
 
 Sample make_for_pitch_class(int ins, int lowest, double rate, uint32_t c2spd) {
   const Fm& fm = ins == PLUCK ? kPluck : ins == BELL ? kBell : kBellHi;

@@ -64,10 +64,11 @@ inline int base_ins(const std::vector<Sample>& samples, int ins) {
 bool struck_by_pitch_class(int ins);
 
 // The player's period on which the lowest note of a pitch class of `ins`
-// plays: 324, two samples a frame (8363 * 1712 / 324 = 44,189 Hz, within a
-// 2048th of twice the mixer's 22,100); each octave up halves it, and the
-// step doubles, so the mixer's nearest sample lands where the waveform was
-// computed.
+// plays: 648, one sample a frame (8363 * 1712 / 648 = 22,094 Hz, within a
+// 2048th of the mixer's 22,100); each octave up halves it, and the step
+// doubles, so the mixer's nearest sample lands where the waveform was
+// computed. One sample a frame keeps the samples, and the module's loading
+// at start-up, shortest.
 int pitch_class_period(int ins);
 
 // The sample of `ins` for the notes of `lowest`'s pitch class, `lowest`
