@@ -56,9 +56,9 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 // a sample plays at and all but vanishes where its step is a whole number
 // (the pluck's samples, one a pitch class), but the player's whole periods
 // must put every note within 10 cents, and a voice that glides keeps one
-// sample for all its notes (the chip, whose arpeggio steps through three
-// notes on it). The reference's own error moves with the steps too, by as
-// much as 13 dB between tunings of a pad. A bell a pitch class on the
+// sample for all its notes. The reference's own error moves with the steps
+// too, by as much as 13 dB between tunings of a pad. A bell a pitch class on
+// the
 // pluck's channel, at one sample a frame for as long as it rings, would
 // cost about 740 KB of module.
 struct VoiceBound {
@@ -67,9 +67,9 @@ struct VoiceBound {
   double db;
 };
 const VoiceBound kVoiceBounds[] = {
-    {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6},   {CH_ECHO, "echo", 6},
-    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 6},     {CH_PAD3, "pad, right", 6},
-    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 6.5}, {CH_ARP_B, "pluck", 6},
+    {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6}, {CH_ECHO, "echo", 6},
+    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 6},   {CH_PAD3, "pad, right", 6},
+    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 6}, {CH_ARP_B, "pluck", 6},
 };
 // The bass against libmikmod's own interpolating mixer; the mark is 6 dB.
 const double kBassOverInterpBound = 7;
@@ -163,7 +163,8 @@ double worst_fold(const Song& song, const std::vector<Sample>& samples, std::str
 // played fast (many samples a cycle, a high note) lands between them and
 // sounds sharp, and past the shortest period it sticks at one pitch. A
 // glide's target is read where the glide has arrived: on the first row after
-// it that leaves the pitch alone (a volume slide at most); `glides` counts
+// it that leaves the pitch alone as the row starts (a volume slide, or an
+// arpeggio, whose first tick plays the note itself); `glides` counts
 // those read and `unread` those whose next note or effect came first.
 // Delayed notes are left out: their rate is not the note's yet.
 double worst_detune(const Render& mix, const Song& song, const std::vector<Sample>& samples,
@@ -195,7 +196,7 @@ double worst_detune(const Render& mix, const Song& song, const std::vector<Sampl
                next->cmd == 'G')
           ++at;
         if (at >= mix.rows.size() || !next || next->note != kNoNote ||
-            (next->cmd != 0 && next->cmd != 'D')) {
+            (next->cmd != 0 && next->cmd != 'D' && next->cmd != 'J')) {
           ++unread;
           continue;
         }

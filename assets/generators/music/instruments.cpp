@@ -425,14 +425,14 @@ Sample make_fm(const Fm& fm, double period, uint32_t c2spd = 0, size_t longest =
 }
 
 // Band-limited square for the fast tracker arpeggios, played around E-3..D-4
-// and a fifth above: 676 samples a cycle, tuned as `tune` says (every
-// arpeggio step within 8 cents), in 16 bits, keep the mixer's nearest-sample
+// and a fifth above: 746 samples a cycle, tuned as `tune` says (every
+// arpeggio step within 10 cents), in 16 bits, keep the mixer's nearest-sample
 // error and the quantisation noise it folds back low.
 Sample make_chip() {
-  const int period = 676;
+  const int period = 746;
   Sample s;
   s.name = "chip";
-  tune(s, period, 43906 << 2);
+  tune(s, period, 48425 << 2);
   s.bits16 = true;
   size_t start = period * 2;
   size_t n = start + period;

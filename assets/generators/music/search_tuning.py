@@ -17,8 +17,8 @@ note within the bound are ranked by the error above 7 kHz, weighted by how
 long each note sounds, from a render of each note by the same nearest-sample
 rule. gen_music then holds the voice against an interpolating render,
 whose own error moves with the steps as well: measure the first few (the
-chip's second, 676 samples a cycle, the centre pad's fifth, 761, and the
-right pad's fifth, 537, came out closest to it). Needs Debian's python3-numpy.
+chip's ninth with --most-cents 9.5, 746 samples a cycle, the centre pad's
+fifth, 761, and the right pad's fifth, 537, came out closest to it). Needs Debian's python3-numpy.
 """
 import argparse
 import math
