@@ -58,8 +58,7 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 // must put every note within 10 cents, and a voice that glides keeps one
 // sample for all its notes. The reference's own error moves with the steps
 // too, by as much as 13 dB between tunings of a pad. A bell a pitch class on
-// the
-// pluck's channel, at one sample a frame for as long as it rings, would
+// the pluck's channel, at one sample a frame for as long as it rings, would
 // cost about 740 KB of module.
 struct VoiceBound {
   int ch;

@@ -243,8 +243,12 @@ uint32_t tuned_c2spd(double period) { return static_cast<uint32_t>(std::lround(k
 // cycle length centres them) and the error above 7 kHz, weighted by how
 // long each note sounds, is least. c2spd then
 // sits some cents below kC4 * period: other players, which take c2spd as it
-// is, play the voice that much flat.
-void tune(Sample& s, int period, uint32_t c2spd) {
+// is, play the voice that much flat. `c2spd` 0: kC4 * period.
+void tune(Sample& s, double period, uint32_t c2spd) {
+  if (c2spd == 0) {
+    s.c2spd = tuned_c2spd(period);
+    return;
+  }
   s.c2spd = c2spd;
   s.in_tune_c2spd = kC4 * period;
 }
@@ -310,10 +314,7 @@ Sample make_lead(const char* name, int harmonics, int period, uint32_t c2spd = 0
   const double rate = period * 440.0;
   Sample s;
   s.name = name;
-  if (c2spd)
-    tune(s, period, c2spd);
-  else
-    s.c2spd = tuned_c2spd(period);
+  tune(s, period, c2spd);
   size_t attack = static_cast<size_t>(0.006 * rate);
   size_t start = round_up(attack, period);
   size_t n = start + loop_len;
@@ -403,12 +404,7 @@ Sample make_fm(const Fm& fm, double period, uint32_t c2spd = 0, size_t longest =
   const double rate = period * 440.0;
   Sample s;
   s.name = fm.name;
-  if (c2spd) {
-    s.c2spd = c2spd;
-    s.in_tune_c2spd = kC4 * period;
-  } else {
-    s.c2spd = tuned_c2spd(period);
-  }
+  tune(s, period, c2spd);
   s.bits16 = true;
   size_t n = std::min(longest, static_cast<size_t>(fm.seconds * rate));
   for (size_t i = 0; i < n; ++i) {
@@ -461,9 +457,9 @@ std::vector<Sample> make_instruments() {
   // land within 6 cents
   v.push_back(make_lead("pwm lead", 10, 96, 25028));
   v.push_back(make_pad("pad left", 904, 58487 << 2));
-  // tuned as `tune` says; the score's notes then play on a sample of their
-  // pitch class each (make_for_pitch_class)
-  v.push_back(make_fm(kPluck, 473, 61563 << 1));
+  // written empty: the score's notes play on a sample of their pitch class
+  // each (make_for_pitch_class)
+  v.push_back(make_fm(kPluck, 222));
   v.push_back(make_fm(kBell, 96));
   v.push_back(make_chip());
   v.push_back(make_riser());
@@ -481,14 +477,11 @@ std::vector<Sample> make_instruments() {
 // more of module.
 bool struck_by_pitch_class(int ins) { return ins == PLUCK; }
 
-int pitch_class_period(int) { return 648; }
-
-Sample make_for_pitch_class(int ins, int lowest, double rate, uint32_t c2spd) {
-  const Fm& fm = ins == PLUCK ? kPluck : ins == BELL ? kBell : kBellHi;
-  Sample s = make_fm(fm, rate / (kC4 * std::pow(2.0, (lowest - 48) / 12.0)), c2spd);
-  s.base = ins;
+Sample make_for_pitch_class(int lowest, double rate, uint32_t c2spd) {
+  Sample s = make_fm(kPluck, rate / (kC4 * std::pow(2.0, (lowest - 48) / 12.0)), c2spd);
+  s.base = PLUCK;
   static const char* names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-  s.name = std::string(fm.name) + " " + names[lowest % 12];
-  s.volume = kInsVolume[ins - 1];
+  s.name = std::string(kPluck.name) + " " + names[lowest % 12];
+  s.volume = kInsVolume[PLUCK - 1];
   return s;
 }

@@ -63,17 +63,15 @@ inline int base_ins(const std::vector<Sample>& samples, int ins) {
 // (the pluck: struck one by one, never glided).
 bool struck_by_pitch_class(int ins);
 
-// The player's period on which the lowest note of a pitch class of `ins`
-// plays: 648, one sample a frame (8363 * 1712 / 648 = 22,094 Hz, within a
-// 2048th of the mixer's 22,100); each octave up halves it, and the step
-// doubles, so the mixer's nearest sample lands where the waveform was
-// computed. One sample a frame keeps the samples, and the module's loading
-// at start-up, shortest.
-int pitch_class_period(int ins);
+// The player's period on which the lowest note of a pitch class plays: 648, one sample a frame
+// (8363 * 1712 / 648 = 22,094 Hz, within a 2048th of the mixer's 22,100); each octave up halves it,
+// and the step doubles, so the mixer's nearest sample lands where the waveform was computed. One
+// sample a frame keeps the samples, and the module's loading at start-up, shortest.
+const int kPitchClassPeriod = 648;
 
-// The sample of `ins` for the notes of `lowest`'s pitch class, `lowest`
+// The pluck's sample for the notes of `lowest`'s pitch class, `lowest`
 // played at `rate` Hz, written with `c2spd`.
-Sample make_for_pitch_class(int ins, int lowest, double rate, uint32_t c2spd);
+Sample make_for_pitch_class(int lowest, double rate, uint32_t c2spd);
 
 // The rate at which a sample sounds C-4 in tune.
 inline double in_tune_c2spd(const Sample& s) {

@@ -12,7 +12,11 @@ namespace {
 
 const uint32_t kPeriodRate = 8363 * 1712;  // the player's rate is this over the period
 
-bool struck(const Cell& c) { return c.note != kNoNote && c.note != kCut && c.cmd != 'G'; }
+// The c2spd that puts written note `note` near the middle of `period` if
+// the player's table were equal-tempered (it is within 0.15 %).
+double equal_tempered_c2spd(int note, int period) {
+  return kPeriodRate * 16 * std::pow(2.0, -note / 12.0) / (period + 0.5);
+}
 
 // The rates at which libmikmod plays `notes` (as written) of a sample
 // written with `c2spd`: the player's own periods, not a copy of its table.
@@ -43,8 +47,7 @@ bool player_rates(uint32_t c2spd, const std::vector<int>& notes, std::vector<uin
 uint32_t land_on_period(int lowest, int highest, int period, std::string& error) {
   std::vector<int> notes;
   for (int n = lowest; n <= highest; n += 12) notes.push_back(n);
-  // equal temperament to start from; the player's table is within 0.15 % of it
-  double c2spd = kPeriodRate * 16 * std::pow(2.0, -lowest / 12.0) / (period + 0.5);
+  double c2spd = equal_tempered_c2spd(lowest, period);
   for (int tries = 0; tries < 8; ++tries) {
     uint32_t c = static_cast<uint32_t>(std::lround(c2spd));
     std::vector<uint32_t> rates;
@@ -69,7 +72,7 @@ bool by_pitch_class(Song& song, std::vector<Sample>& samples, std::string& error
   for (const Pattern& p : song.patterns)
     for (const auto& row : p.cell)
       for (const Cell& c : row) {
-        if (!struck(c) || !struck_by_pitch_class(c.ins)) continue;
+        if (!strikes(c) || !struck_by_pitch_class(c.ins)) continue;
         auto key = std::make_pair(c.ins, c.note % 12);
         auto it = span.find(key);
         if (it == span.end())
@@ -79,7 +82,7 @@ bool by_pitch_class(Song& song, std::vector<Sample>& samples, std::string& error
       }
   std::map<std::pair<int, int>, int> ins_of;
   for (const auto& [key, notes] : span) {
-    const int ins = key.first, period = pitch_class_period(ins);
+    const int ins = key.first, period = kPitchClassPeriod;
     const int octaves = (notes.second - notes.first) / 12;
     const std::string name = samples[ins - 1].name;
     if (period >> octaves < 40 || (period >> octaves) << octaves != period) {
@@ -89,8 +92,7 @@ bool by_pitch_class(Song& song, std::vector<Sample>& samples, std::string& error
     }
     // written as many octaves up as keep c2spd within 16 bits, as fit_rates writes it
     int folds = 0;
-    while (kPeriodRate * 16 * std::pow(2.0, -(notes.first + 12 * folds) / 12.0) / period > 65535)
-      ++folds;
+    while (equal_tempered_c2spd(notes.first + 12 * folds, period) > 65535) ++folds;
     uint32_t c2spd =
         land_on_period(notes.first + 12 * folds, notes.second + 12 * folds, period, error);
     if (!c2spd) return false;
@@ -99,7 +101,7 @@ bool by_pitch_class(Song& song, std::vector<Sample>& samples, std::string& error
               " would not fold back as written";
       return false;
     }
-    samples.push_back(make_for_pitch_class(ins, notes.first, kPeriodRate / period, c2spd << folds));
+    samples.push_back(make_for_pitch_class(notes.first, kPeriodRate / period, c2spd << folds));
     ins_of[key] = static_cast<int>(samples.size());
   }
   // A note without an instrument plays the one its channel holds: none of
@@ -108,7 +110,7 @@ bool by_pitch_class(Song& song, std::vector<Sample>& samples, std::string& error
     for (auto& row : p.cell)
       for (Cell& c : row) {
         if (!struck_by_pitch_class(c.ins)) continue;
-        if (!struck(c)) {
+        if (!strikes(c)) {
           if (c.note != kCut && c.note != kNoNote) {
             error = "a note of '" + samples[c.ins - 1].name + "' glides";
             return false;

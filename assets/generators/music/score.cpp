@@ -839,8 +839,6 @@ void end_held_voices(Song& s) {
   }
 }
 
-bool strikes(const Cell& c) { return c.note != kNoNote && c.note != kCut && c.cmd != 'G'; }
-
 bool legato_ins(int ins) { return ins == LEAD || ins == LEAD_HI || ins == CHIP; }
 
 // Whether a note still sounds on the channel at the end of the pattern: one

@@ -47,6 +47,9 @@ struct Pattern {
   Cell cell[kRows][kChannels];
 };
 
+// Whether a cell strikes a note: not a glide's target, a cut or nothing.
+inline bool strikes(const Cell& c) { return c.note != kNoNote && c.note != kCut && c.cmd != 'G'; }
+
 struct Song {
   std::vector<Pattern> patterns;
   std::vector<int> order;
