@@ -57,18 +57,24 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 // (the pluck's samples, one a pitch class), but the player's whole periods
 // must put every note within 10 cents, and a voice that glides keeps one
 // sample for all its notes. The reference's own error moves with the steps
-// too, by as much as 13 dB between tunings of a pad. A bell a pitch class on
-// the pluck's channel, at one sample a frame for as long as it rings, would
-// cost about 740 KB of module.
+// too, by as much as 13 dB between tunings of a pad. The bell doubling the
+// lead alternates between the pluck's two channels, or the echo's and the
+// chip's.
 struct VoiceBound {
   int ch;
   const char* name;
   double db;
 };
 const VoiceBound kVoiceBounds[] = {
-    {CH_BASS, "bass", 6},           {CH_LEAD, "lead and bell", 6}, {CH_ECHO, "echo", 6},
-    {CH_PAD1, "pad, left", 6},      {CH_PAD2, "pad, centre", 6},   {CH_PAD3, "pad, right", 6},
-    {CH_ARP, "pluck and bell", 13}, {CH_ARP2, "chip and echo", 6}, {CH_ARP_B, "pluck", 6},
+    {CH_BASS, "bass", 6},
+    {CH_LEAD, "lead and bell", 6},
+    {CH_ECHO, "echo and bell", 6},
+    {CH_PAD1, "pad, left", 6},
+    {CH_PAD2, "pad, centre", 6},
+    {CH_PAD3, "pad, right", 6},
+    {CH_ARP, "pluck and bell", 6},
+    {CH_ARP2, "chip, echo and bell", 6},
+    {CH_ARP_B, "pluck and bell, second", 6},
 };
 // The bass against libmikmod's own interpolating mixer; the mark is 6 dB.
 const double kBassOverInterpBound = 7;

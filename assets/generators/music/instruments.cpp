@@ -396,6 +396,13 @@ const Fm kPluck = {"pluck", 1.0, 2.8, 0.35, 0.05, 0.05, 0.08, 0.002};
 const Fm kBell = {"bell", 3.5, 2.4, 0.25, 0.45, 0.42, 0.75, 0.002};
 // above E-5 the bell's sidebands would fold back: a gentler index
 const Fm kBellHi = {"bell hi", 3.5, 0.7, 0.25, 0.45, 0.42, 0.75, 0.002};
+// The same bell for the doubling an octave down (G-3..E-5), struck every two
+// to eight rows: played that low, a cycle of 96 samples holds its sidebands
+// too coarsely, and the mixer's nearest sample spreads them above 7 kHz.
+// Cycles of 255 samples take that error down by 8 dB; the 64000 bytes a
+// sample may take then ring 0.29 s at A-4 (0.38 s at E-4, 0.64 s at G-3),
+// about as long as the doubling's notes last.
+const Fm kBellLow = {"bell low", 3.5, 2.4, 0.25, 0.45, 0.42, 0.75, 0.002};
 
 // `period` samples a cycle at A-4, where the times are; at most `longest`
 // samples, faded out over the last 30 %. `c2spd` 0: kC4 * period, else as
@@ -468,13 +475,14 @@ std::vector<Sample> make_instruments() {
   v.push_back(make_fm(kBellHi, 90));
   v.push_back(make_pad("pad centre", 761, 49255 << 2));
   v.push_back(make_pad("pad right", 537, 34783 << 2));
+  // its notes within 8 cents, tuned as `tune` says
+  v.push_back(make_fm(kBellLow, 255, 33184 << 1));
   for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
   return v;
 }
 
-// The bells would need one as well on the pluck's channel, but one a pitch
-// class plays at one sample a frame for as long as it rings: about 740 KB
-// more of module.
+// The bells, which ring far longer than the pluck, would cost about 740 KB
+// of module played so; the doubling's bell has finer cycles instead.
 bool struck_by_pitch_class(int ins) { return ins == PLUCK; }
 
 Sample make_for_pitch_class(int lowest, double rate, uint32_t c2spd) {

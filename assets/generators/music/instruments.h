@@ -42,11 +42,13 @@ enum Ins {
   BELL_HI,
   PAD_CENTRE,  // PAD is the left voice: each voice's sample is tuned to its own notes
   PAD_RIGHT,
-  INS_COUNT = PAD_RIGHT
+  BELL_LOW,  // the bell doubling the lead an octave down: finer cycles, a shorter ring
+  INS_COUNT = BELL_LOW
 };
 
 // Default volume of each instrument, for notes that set none.
-const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30, 36, 20, 30, 40, 36, 20, 20};
+const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30,
+                                   36, 20, 30, 40, 36, 20, 20, 36};
 
 // All instruments, in the order of Ins.
 std::vector<Sample> make_instruments();

@@ -334,6 +334,19 @@ void echo(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line, int de
   }
 }
 
+// The bell doubling the lead an octave down: its notes alternate between two
+// channels panned alike, so that each rings out under the next instead of
+// being stopped dead by it (the mixer does not ramp), and rests let it ring.
+void bell_doubling(Pattern& p, int ch, int other, const std::vector<NoteEvent>& line) {
+  bool second = false;
+  for (const NoteEvent& e : line) {
+    if (e.row >= kRows) break;
+    if (e.note == kCut) continue;
+    put(p, e.row, second ? other : ch, std::abs(e.note), BELL_LOW, 22);
+    second = !second;
+  }
+}
+
 // -------- the piece
 
 const Prog kVerse1 = {"Am", "F", "C", "G"};
@@ -530,8 +543,7 @@ Pattern theme_return(const Prog& prog, const char* tune, bool first) {
   std::vector<NoteEvent> line = parse_line(tune, 0);
   for (NoteEvent& e : line)
     if (e.note != kCut) e.note += e.note < 0 ? 12 : -12;
-  Voice bell = {CH_ARP, BELL, 22, 0};
-  echo(p, bell, line, 0);
+  bell_doubling(p, CH_ARP, CH_ARP_B, line);
   if (first)
     crash(p, 0);
   else
@@ -672,8 +684,10 @@ Pattern lifted(const Prog& prog, const char* tune, int kind) {
     std::vector<NoteEvent> line = parse_line(tune, 0);
     for (NoteEvent& e : line)
       if (e.note != kCut) e.note += e.note < 0 ? 12 : -12;
-    Voice bell = {kind == 1 ? CH_ARP : CH_ECHO, BELL, 22, 0};
-    echo(p, bell, line, 0);
+    if (kind == 1)
+      bell_doubling(p, CH_ARP, CH_ARP_B, line);
+    else
+      bell_doubling(p, CH_ECHO, CH_ARP2, line);
   } else {
     p = variation(prog, tune, kind == 3, kind == 2);
     if (kind == 3) counter_line(p, kCounter1, 18);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Searches the cycle length and the written C-4 rate (c2spd) of a tuned voice
 that keeps one sample for all its notes: the constants `tune` takes in
-instruments.cpp (bass, pads, chip, lead). Not run by the build; run it again
+instruments.cpp (bass, pads, chip, lead, the low bell). Not run by the build; run it again
 after changing what a voice plays, and put what it prints into
 instruments.cpp (gen_music then measures the result through libmikmod).
 
@@ -54,6 +54,14 @@ VOICES = {
         {40: 329, 41: 128, 42: 19, 43: 505, 44: 329, 45: 339, 46: 176, 47: 588, 48: 339,
          50: 224, 51: 48, 52: 211, 54: 48},
     ),
+    # a one-shot: its 64,000 bytes ring 0.29 s at A-4 at 255 samples a
+    # cycle, and 250 bytes a cycle keeps it ringing at least that long
+    "bell low": (
+        "bell",
+        250,
+        {43: 13, 44: 4, 45: 46, 46: 11, 47: 55, 48: 33, 49: 35, 50: 95, 52: 98, 53: 25,
+         54: 80, 55: 80, 57: 87, 59: 58, 60: 11, 61: 8, 62: 22},
+    ),
     "pwm lead": (
         "lead",
         259,
@@ -61,6 +69,20 @@ VOICES = {
          66: 30, 67: 147, 69: 183, 71: 53, 72: 43},
     ),
 }
+
+
+def fm_partials(ratio, index):
+    """Two-operator FM: carrier 1, modulator `ratio`, at a steady `index`
+    (the bell's falls; 1.8 is about where its energy lies): sidebands at
+    |1 + k * ratio| with Bessel amplitudes J_k(index)."""
+    tau = (np.arange(4000) + 0.5) * np.pi / 4000  # midpoints over 0..pi
+    out = []
+    for k in range(-8, 9):
+        amplitude = abs(np.mean(np.cos(k * tau - index * np.sin(tau))))
+        h = abs(1 + k * ratio)
+        if h > 0 and amplitude > 1e-4:
+            out.append((h, amplitude))
+    return out
 
 
 def partials(kind):
@@ -74,6 +96,8 @@ def partials(kind):
         return out
     if kind == "chip":
         return [(h, 1 / h * (0.6 if h > 7 else 1)) for h in range(1, 14, 2)]
+    if kind == "bell":
+        return fm_partials(3.5, 1.8)
     taper = lambda h: 1.0 if h <= 6 else math.cos((h - 6) * math.pi / 10)  # noqa: E731
     return [(h, math.sin(math.pi * h * 0.36) / h * taper(h)) for h in range(1, 11)]
 
