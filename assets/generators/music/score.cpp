@@ -334,15 +334,18 @@ void echo(Pattern& p, const Voice& v, const std::vector<NoteEvent>& line, int de
   }
 }
 
-// The bell doubling the lead an octave down: its notes alternate between two
-// channels panned alike, so that each rings out under the next instead of
-// being stopped dead by it (the mixer does not ramp), and rests let it ring.
-void bell_doubling(Pattern& p, int ch, int other, const std::vector<NoteEvent>& line) {
+// The bell doubling the lead's `tune` an octave down: its notes alternate
+// between two channels panned alike, so that each rings out under the next
+// instead of being stopped dead by it (the mixer does not ramp), and rests
+// let it ring.
+void bell_doubling(Pattern& p, int ch, int other, const char* tune) {
+  static_assert(kPan[CH_ARP] == kPan[CH_ARP_B] && kPan[CH_ECHO] == kPan[CH_ARP2],
+                "the doubling's channel pairs sit at one place");
   bool second = false;
-  for (const NoteEvent& e : line) {
+  for (const NoteEvent& e : parse_line(tune, 0)) {
     if (e.row >= kRows) break;
     if (e.note == kCut) continue;
-    put(p, e.row, second ? other : ch, std::abs(e.note), BELL_LOW, 22);
+    put(p, e.row, second ? other : ch, std::abs(e.note) - 12, BELL_LOW, 22);
     second = !second;
   }
 }
@@ -540,10 +543,7 @@ Pattern bridge(const Prog& prog, const char* tune, int part) {
 Pattern theme_return(const Prog& prog, const char* tune, bool first) {
   Pattern p = theme(prog, tune, true);
   // bell doubles the lead an octave down for the last chorus
-  std::vector<NoteEvent> line = parse_line(tune, 0);
-  for (NoteEvent& e : line)
-    if (e.note != kCut) e.note += e.note < 0 ? 12 : -12;
-  bell_doubling(p, CH_ARP, CH_ARP_B, line);
+  bell_doubling(p, CH_ARP, CH_ARP_B, tune);
   if (first)
     crash(p, 0);
   else
@@ -681,13 +681,10 @@ Pattern lifted(const Prog& prog, const char* tune, int kind) {
   Pattern p;
   if (kind < 2) {
     p = theme(prog, tune, kind == 1);
-    std::vector<NoteEvent> line = parse_line(tune, 0);
-    for (NoteEvent& e : line)
-      if (e.note != kCut) e.note += e.note < 0 ? 12 : -12;
     if (kind == 1)
-      bell_doubling(p, CH_ARP, CH_ARP_B, line);
+      bell_doubling(p, CH_ARP, CH_ARP_B, tune);
     else
-      bell_doubling(p, CH_ECHO, CH_ARP2, line);
+      bell_doubling(p, CH_ECHO, CH_ARP2, tune);
   } else {
     p = variation(prog, tune, kind == 3, kind == 2);
     if (kind == 3) counter_line(p, kCounter1, 18);

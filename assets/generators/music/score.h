@@ -32,7 +32,7 @@ enum Chan {
 
 // Stereo position per channel, 0 (left) .. 15 (right); the player's centre
 // is 8, where kick, snare, bass and lead sit.
-const int kPan[kChannels] = {8, 8, 10, 8, 8, 11, 3, 8, 13, 5, 11, 8, 5};
+constexpr int kPan[kChannels] = {8, 8, 10, 8, 8, 11, 3, 8, 13, 5, 11, 8, 5};
 
 struct Cell {
   int note = kNoNote;  // semitones from C-0, or kCut
