@@ -50,9 +50,8 @@ double top_share_db(const Render& r, double from_s, double to_s) {
 }
 
 // The pitched voices, by channel, and how far above the interpolating
-// render each may go at 7 kHz and above (its share of its own energy). The
-// mark is 6 dB; where a voice is held above it, the bound is where its
-// samples now take it. The mixer's nearest-sample error falls with the rate
+// render each may go at 7 kHz and above (its share of its own energy): 6 dB
+// for every one. The mixer's nearest-sample error falls with the rate
 // a sample plays at and all but vanishes where its step is a whole number
 // (the pluck's samples, one a pitch class), but the player's whole periods
 // must put every note within 10 cents, and a voice that glides keeps one

@@ -49,8 +49,9 @@ int main(int argc, char** argv) {
   }
   std::vector<Sample> samples = make_instruments();
   for (const Sample& s : samples) {
-    if (s.wave.size() * (s.bits16 ? 2 : 1) > 64000) {
-      std::fprintf(stderr, "gen_music: sample '%s' exceeds 64000 bytes\n", s.name.c_str());
+    if (s.wave.size() * (s.bits16 ? 2 : 1) > kMostSampleBytes) {
+      std::fprintf(stderr, "gen_music: sample '%s' exceeds %zu bytes\n", s.name.c_str(),
+                   kMostSampleBytes);
       return 1;
     }
   }

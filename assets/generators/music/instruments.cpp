@@ -396,24 +396,17 @@ const Fm kPluck = {"pluck", 1.0, 2.8, 0.35, 0.05, 0.05, 0.08, 0.002};
 const Fm kBell = {"bell", 3.5, 2.4, 0.25, 0.45, 0.42, 0.75, 0.002};
 // above E-5 the bell's sidebands would fold back: a gentler index
 const Fm kBellHi = {"bell hi", 3.5, 0.7, 0.25, 0.45, 0.42, 0.75, 0.002};
-// The same bell for the doubling an octave down (G-3..E-5), struck every two
-// to eight rows: played that low, a cycle of 96 samples holds its sidebands
-// too coarsely, and the mixer's nearest sample spreads them above 7 kHz.
-// Cycles of 255 samples take that error down by 8 dB; the 64000 bytes a
-// sample may take then ring 0.29 s at A-4 (0.38 s at E-4, 0.64 s at G-3),
-// about as long as the doubling's notes last.
-const Fm kBellLow = {"bell low", 3.5, 2.4, 0.25, 0.45, 0.42, 0.75, 0.002};
 
-// `period` samples a cycle at A-4, where the times are; at most `longest`
-// samples, faded out over the last 30 %. `c2spd` 0: kC4 * period, else as
-// `tune` says.
-Sample make_fm(const Fm& fm, double period, uint32_t c2spd = 0, size_t longest = 32000) {
+// `period` samples a cycle at A-4, where the times are; at most as many as
+// a sample may hold, faded out over the last 30 %. `c2spd` 0: kC4 * period,
+// else as `tune` says.
+Sample make_fm(const Fm& fm, double period, uint32_t c2spd = 0) {
   const double rate = period * 440.0;
   Sample s;
   s.name = fm.name;
   tune(s, period, c2spd);
   s.bits16 = true;
-  size_t n = std::min(longest, static_cast<size_t>(fm.seconds * rate));
+  size_t n = std::min(kMostSampleBytes / 2, static_cast<size_t>(fm.seconds * rate));
   for (size_t i = 0; i < n; ++i) {
     double t = i / rate;
     double ph = static_cast<double>(i) / period;
@@ -475,8 +468,15 @@ std::vector<Sample> make_instruments() {
   v.push_back(make_fm(kBellHi, 90));
   v.push_back(make_pad("pad centre", 761, 49255 << 2));
   v.push_back(make_pad("pad right", 537, 34783 << 2));
-  // its notes within 8 cents, tuned as `tune` says
-  v.push_back(make_fm(kBellLow, 255, 33184 << 1));
+  // The bell again, for the doubling an octave down (G-3..E-5), struck every
+  // two to eight rows: played that low, a cycle of 96 samples holds its
+  // sidebands too coarsely, and the mixer's nearest sample spreads them above
+  // 7 kHz. Cycles of 255 samples take that error down by 8 dB; the bytes a
+  // sample may hold then ring 0.29 s at A-4 (0.38 s at E-4, 0.64 s at G-3),
+  // about as long as the doubling's notes last. Its notes within 8 cents,
+  // tuned as `tune` says.
+  v.push_back(make_fm(kBell, 255, 33184 << 1));
+  v.back().name = "bell low";
   for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
   return v;
 }

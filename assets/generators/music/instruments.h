@@ -3,6 +3,7 @@
 // gives the same waves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ enum Ins {
   BELL_LOW,  // the bell doubling the lead an octave down: finer cycles, a shorter ring
   INS_COUNT = BELL_LOW
 };
+
+// The most a sample may hold, as trackers have it.
+const size_t kMostSampleBytes = 64000;
 
 // Default volume of each instrument, for notes that set none.
 const int kInsVolume[INS_COUNT] = {64, 52, 34, 34, 40, 48, 40, 20, 30,
