@@ -45,6 +45,8 @@ struct IntroState {
   bool tv_out;
   uint8_t tv_x;
   uint8_t tv_y;
+  uint8_t tv_x_max;  // how far the pad can move the picture (display/layouts.h)
+  uint8_t tv_y_max;
   SDL_Surface* display;
   bool display_blanked;  // new, or cleared by a pad press, since a frame was last shown
   SDL_Surface* back_buffer;

@@ -293,14 +293,13 @@ int do_message(const MediaOptions& a) {
   }
   for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
   const double pass = message_pass_seconds();
-  const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
+  const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAME_RATE;
   std::printf(
       "%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
       "(%d characters of %d frames at %d frames/s): your text enters after %.1f s and its last "
       "character after %.1f s.\n",
       r.used, MESSAGE_LENGTH - LEAD_SPACES - r.used, pass, MESSAGE_LENGTH, FRAMES_PER_CHARACTER,
-      FRAMES_PER_SECOND, start,
-      double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND);
+      FRAME_RATE, start, double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAME_RATE);
   if (a.preview) {
     std::printf("The message, in lines of 60 (spaces to 823 follow):\n");
     for (int i = 0; i < LEAD_SPACES + r.used; i += 60)

@@ -5,25 +5,11 @@
 #include "display/tv_probe.h"
 #include "intro_state.h"
 
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 240;
-constexpr int TV_WIDTH = 360;
-constexpr int TV_HEIGHT = 288;
-constexpr int TV_X_MAX = TV_WIDTH - SCREEN_WIDTH;    // 40
-constexpr int TV_Y_MAX = TV_HEIGHT - SCREEN_HEIGHT;  // 48
-
 enum class TvDirection { Up, Left, Down, Right };
 
-// The video mode and TV offsets for one probe result.
-struct DisplayLayout {
-  int width;
-  int height;
-  uint8_t tv_x;
-  uint8_t tv_y;
-  bool tv_out;
-};
-
-DisplayLayout display_layout(TvOutMode mode);
+// The video mode, the TV offsets and their limits for one probe result: its
+// row of TV_LAYOUTS (display/layouts.h).
+const TvLayout& display_layout(TvOutMode mode);
 
 // How setup_display opens the display (open_display); tests stand in for a
 // framebuffer that cannot give the TV sizes.

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-enum class TvOutMode { Off, On240, On288, OnOther };
+#include "display/layouts.h"
 
 // Byte offsets of the two registers inside the controller's 64 KiB window.
 constexpr uint32_t TV_CONTROL_REGISTER = 0x2800;  // bit 8: TV output on

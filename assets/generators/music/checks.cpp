@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include "fx/wave.h"
 #include "music_measure.h"
 #include "reference_render.h"
 #include "s3m_writer.h"
 
 namespace {
 
-// One pass of the scroll message: 823 characters, 20 frames each at 60 frames/s.
-const double kPassSeconds = 823 * 20 / 60.0;
+// One pass of the scroll message.
+const double kPassSeconds = MESSAGE_PASS_SECONDS;
 
 struct Verdict {
   bool ok = true;
