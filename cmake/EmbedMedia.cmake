@@ -9,6 +9,9 @@ function(intro_embed_media target output music background font message)
       -DOUTPUT=${output}
       -P ${CMAKE_SOURCE_DIR}/cmake/embed_media.cmake
     DEPENDS ${music} ${background} ${font} ${message} ${CMAKE_SOURCE_DIR}/cmake/embed_media.cmake
+      # the sizes it checks against
+      ${CMAKE_SOURCE_DIR}/src/display/layouts.h ${CMAKE_SOURCE_DIR}/src/fx/wave.h
+      ${CMAKE_SOURCE_DIR}/src/assets/embedded.h
     COMMENT "Checking and embedding the media"
     VERBATIM)
   add_library(${target} STATIC ${output})

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <string>
 
+#include "assets/embedded.h"
+
 namespace {
 
-constexpr std::size_t MESSAGE_LENGTH = 823;
+constexpr std::size_t MESSAGE_SIZE = MESSAGE_LENGTH;
 constexpr std::size_t LEAD_SPACES = 20;
 
 const char* const PASSAGES[] = {
@@ -95,9 +97,9 @@ int main(int argc, char** argv) {
   }
   std::string message(LEAD_SPACES, ' ');
   for (const char* passage : PASSAGES) message += passage;
-  if (message.size() > MESSAGE_LENGTH) {
+  if (message.size() > MESSAGE_SIZE) {
     std::fprintf(stderr, "message is %zu characters, longer than %zu\n", message.size(),
-                 MESSAGE_LENGTH);
+                 MESSAGE_SIZE);
     return 1;
   }
   std::size_t start = 0;
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
                  MAX_SENTENCE, int(longest), message.c_str() + start);
     return 1;
   }
-  message.resize(MESSAGE_LENGTH, ' ');
+  message.resize(MESSAGE_SIZE, ' ');
   std::size_t blank_start = 0;
   const std::size_t blank = longest_blank(message, blank_start);
   std::printf(
