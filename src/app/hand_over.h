@@ -1,6 +1,10 @@
 // The hand-over: the process becomes the game program, or the handheld's menu.
 #pragma once
 
+// hand_over(targets) is platform code (platform.h), in hand_over.cpp for the
+// handheld and the desktop and hand_over_web.cpp for the browser.
+#include "platform.h"
+
 // One program the intro can become: `program` run from `folder`, which is
 // changed to first; a null folder is the current directory, the game's own.
 struct HandOverTarget {
@@ -21,8 +25,3 @@ inline constexpr HandOverTarget HAND_OVER_LIST[] = {
 };
 inline constexpr HandOverTargets HAND_OVER_TARGETS = {
     HAND_OVER_LIST, static_cast<int>(sizeof HAND_OVER_LIST / sizeof HAND_OVER_LIST[0])};
-
-// Starts the first target that can be started; returns only when none
-// could, and the result is then 0. A target whose folder cannot be changed
-// to is passed over.
-int hand_over(const HandOverTargets& targets);

@@ -4,6 +4,7 @@
 
 #include "display/tv_probe.h"
 #include "intro_state.h"
+#include "platform.h"  // the display's platform part: open_display, present_rect, ...
 
 enum class TvDirection { Up, Left, Down, Right };
 
@@ -28,17 +29,6 @@ SDL_Rect clip_to_surface(const SDL_Surface* surface, int x, int y, int w, int h)
 
 void show_back_buffer(IntroState& s);
 void adjust_tv_offset(IntroState& s, TvDirection direction);
-
-// Platform part of the display (display_desktop.cpp, display_handheld.cpp).
-// SDL_Init with these flags, as the platform needs it brought up.
-int start_video_library(Uint32 flags);
-// False when the video driver that SDL chose cannot show the intro to a player.
-bool video_driver_shows_pictures();
-// Sets the video mode; the surface that frames are drawn on and presented
-// from, or null when the library refused the mode.
-SDL_Surface* open_display(int width, int height);
-// Makes a rectangle of the display visible; it lies inside the display.
-void present_rect(SDL_Surface* display, const SDL_Rect& area);
 
 void blit_region(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h);
 void fill_region(SDL_Surface* surface, int x, int y, int w, int h, Uint32 pixel);

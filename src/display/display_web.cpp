@@ -55,6 +55,9 @@ SDL_Surface* open_display(int width, int height) {
   return display;
 }
 
+// The page shows its own notice when the program cannot run.
+void report_no_display(const char*) {}
+
 void present_rect(SDL_Surface* display, const SDL_Rect& area) {
   widen(display, area.x, area.y, area.w, area.h);
   intro_page_show(reinterpret_cast<const uint8_t*>(canvas_pixels), display->w, display->h);
