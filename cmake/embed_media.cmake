@@ -23,7 +23,7 @@ math(EXPR font_width "(90 - 32 + 1) * ${glyph_size}")
 function(media_fail file what)
   message(FATAL_ERROR "${file}: ${what}\n"
     "build/intro-media makes a file of the right form from your own picture, font, text or module "
-    "(README.md, \"Make it your own\").")
+    "(makers/intro-media/README.md).")
 endfunction()
 
 # Unsigned little-endian integer of n bytes at byte offset off of a hex dump.
