@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -243,4 +245,32 @@ TEST_F(QuantityUsers, TheBuildsValuesAreTheOnesAskedFor) {
   build_dim_table(table);
   EXPECT_EQ(table[200], 200 * dim / 100);
   EXPECT_EQ(count_scroller_frames().per_character, GLYPH_SIZE / step);
+}
+
+// The makers' READMEs give one pass in figures; they are read by people, so
+// a test compares them with the intro's (in the intro's own build only: the
+// other build's values are no one's to document).
+TEST_F(QuantityUsers, TheMakersReadmesGiveThePassTheScrollerTakes) {
+  if (std::getenv("INTRO_QUANTITIES_ASKED") != nullptr)
+    GTEST_SKIP() << "a build with other values than the documented ones";
+  const ScrollerCounts counts = count_scroller_frames();
+  const auto read = [](const char* path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string capture = read(SOURCE_DIR "/makers/intro-capture/README.md");
+  const std::string media = read(SOURCE_DIR "/makers/intro-media/README.md");
+  ASSERT_FALSE(capture.empty());
+  ASSERT_FALSE(media.empty());
+  const std::string frames = std::to_string(counts.pass);
+  const std::string grouped =
+      frames.substr(0, frames.size() - 3) + "," + frames.substr(frames.size() - 3);
+  EXPECT_NE(capture.find("One pass (" + grouped + " frames"), std::string::npos) << grouped;
+  const std::string pass =
+      "(" + std::to_string(MESSAGE_LENGTH) + " × " + std::to_string(counts.per_character) +
+      " frames at " + std::to_string(FRAME_RATE) +
+      " per second: " + format("%.1f", double(counts.pass) / FRAME_RATE) + " s)";
+  EXPECT_NE(media.find(pass), std::string::npos) << pass;
 }
