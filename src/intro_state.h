@@ -10,7 +10,7 @@
 
 // Wave scroller position, all zero at the start.
 struct ScrollerState {
-  int scroll_x;        // left edge of the first column, 0 down to -19
+  int scroll_x;        // left edge of the first column, 0 down to -(GLYPH_SIZE - SCROLL_STEP)
   uint8_t phase_base;  // cosine-table index of the first column's first strip
   int text_pos;        // message index shown in the first column, 0..822
 };
