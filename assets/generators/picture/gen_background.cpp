@@ -60,7 +60,14 @@ int main(int argc, char** argv) {
   paint_citadel(canvas, pal, rng, ground);
   paint_lake(canvas, pal);
   paint_foreground(canvas, pal, rng);
-  paint_logo(canvas, pal);
+  const int logo_bottom = paint_logo(canvas, pal);
+  if (logo_bottom > LOGO_BOTTOM) {
+    fprintf(stderr,
+            "gen_background: the logo reaches row %d; the letters' crest on row %d needs it to "
+            "end by row %d\n",
+            logo_bottom, BAND_TOP, LOGO_BOTTOM);
+    return 1;
+  }
 
   std::vector<uint8_t> idx = quantise(canvas, pal);
   int first = -1;

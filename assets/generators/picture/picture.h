@@ -107,7 +107,12 @@ void paint_foreground(Canvas& c, const Palette& p, Rng& g);
 
 // ---------------------------------------------------------------- logo.cpp
 
-void paint_logo(Canvas& c, const Palette& p);
+// The lowest row the logo may reach, its shadow and halo included: two rows
+// of sky between it and the letters at the wave's crest.
+constexpr int LOGO_BOTTOM = BAND_TOP - 3;
+
+// Returns the lowest row it painted.
+int paint_logo(Canvas& c, const Palette& p);
 
 // ---------------------------------------------------------------- band.cpp
 
