@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/intro.h"
@@ -144,12 +145,31 @@ TEST_F(SdlVideo, BandRowsAreLightEnoughForTheBodyAndDarkOrBrightEnoughForTheOutl
   SDL_FreeSurface(s.dimmed_background);
 }
 
+TEST_F(SdlVideo, TheLogoEndsTwoRowsAboveTheLettersCrest) {
+  // At the wave's crest a letter's outline runs along row 46; the logo's
+  // dark outline and shadow must leave the two rows above it to the sky.
+  IntroState s{};
+  s.assets = &EMBEDDED_ASSETS;
+  prepare_background(s);
+  ASSERT_NE(s.background, nullptr);
+  int ink = 0;
+  for (int y = 44; y <= 45; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int r, g, b;
+      levels(pixel_at(s.background, x, y), r, g, b);
+      ink += 299 * r + 587 * g + 114 * b < 20000;
+    }
+  EXPECT_EQ(ink, 0) << "logo pixels in rows 44..45";
+  SDL_FreeSurface(s.background);
+  SDL_FreeSurface(s.dimmed_background);
+}
+
 TEST_F(FontCells, CountersShowThePictureThroughTheOutline) {
   struct Case {
     char c;
     int counters;
   };
-  const Case cases[] = {{'A', 1}, {'B', 2}, {'8', 2}, {'O', 1}, {'D', 1}, {'0', 1}};
+  const Case cases[] = {{'A', 1}, {'B', 2}, {'8', 2}, {'O', 1}, {'D', 1}, {'0', 1}, {'6', 1}, {'9', 1}};
   for (const Case& k : cases) {
     const std::vector<int> found = counters(cell_of(s.font, k.c));
     ASSERT_EQ(int(found.size()), k.counters) << k.c;
@@ -329,6 +349,54 @@ TEST_F(FontCells, ECountersShowTwoRowsOfPictureBetweenTheOutlines) {
   }
   ASSERT_EQ(gaps.size(), 2u);
   for (int gap : gaps) EXPECT_GE(gap, 2);
+}
+
+TEST_F(FontCells, EveryBarOfEAndFCarriesBodyPastTheStem) {
+  // A bar of outline alone is a red line over a dark picture: E's middle
+  // bar read so, in the commonest letter.
+  struct Case {
+    char c;
+    int bars;
+  };
+  for (const Case& k : {Case{'E', 3}, Case{'F', 2}}) {
+    const Cell cell = cell_of(s.font, k.c);
+    int first, last;
+    ink_columns(cell, first, last);
+    int bars = 0;
+    for (int y = 0; y < 20; ++y)
+      bars += cell.px[y][first + 7] == MAGENTA && (y == 0 || cell.px[y - 1][first + 7] != MAGENTA);
+    EXPECT_EQ(bars, k.bars) << k.c;
+  }
+}
+
+TEST_F(FontCells, ExclamationIsATallTaperingStrokeNotAColon) {
+  // "PLAY!" read "PLAY:" when the mark was the colon moved by a row.
+  struct Case {
+    char c;
+    bool stroke;  // upper piece at least twice the lower's height, narrowing downwards
+  };
+  for (const Case& k : {Case{'!', true}, Case{':', false}}) {
+    const Cell cell = cell_of(s.font, k.c);
+    auto width = [&](int y) {
+      int n = 0;
+      for (int x = 0; x < 20; ++x) n += cell.px[y][x] != BLACK;
+      return n;
+    };
+    std::vector<std::pair<int, int>> pieces;  // first and last row of each run of inked rows
+    for (int y = 0; y < 20; ++y) {
+      if (width(y) == 0) continue;
+      if (pieces.empty() || pieces.back().second != y - 1)
+        pieces.push_back({y, y});
+      else
+        pieces.back().second = y;
+    }
+    ASSERT_EQ(pieces.size(), 2u) << k.c;
+    const int upper = pieces[0].second - pieces[0].first + 1;
+    const int lower = pieces[1].second - pieces[1].first + 1;
+    const bool tapers = width(pieces[0].first + 2) > width(pieces[0].second - 2);
+    EXPECT_EQ(upper >= 2 * lower && tapers, k.stroke)
+        << k.c << ": " << upper << " rows over " << lower;
+  }
 }
 
 TEST_F(FontCells, OutlinesHoldTogetherWhereNeighbouringStripsStandTwoPixelsApart) {

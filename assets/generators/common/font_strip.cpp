@@ -381,12 +381,32 @@ const char* const kWBody[] = {
 
 // The face's E keeps one pixel of picture between the outlines of its
 // bars; where the body is dark, only the outline shows and the counters
-// read as closed. Thinner bars leave two rows of picture in each.
+// read as closed. Thinner bars leave two rows of picture in each. Each bar
+// is three rows deep, so that the doubled edges above and below it leave a
+// row of body, as in F; the three bars and two counters then need one row
+// more than the cap height, which the E takes below the baseline.
 const char* const kEBody[] = {
-    "#############", "#############", "#############", "#####........",
-    "#####........", "#####........", "#####........", "###########..",
-    "###########..", "#####........", "#####........", "#####........",
-    "#####........", "#############", "#############", "#############",
+    "#############", "#############", "#############", "#####........", "#####........",
+    "#####........", "#####........", "###########..", "###########..", "###########..",
+    "#####........", "#####........", "#####........", "#####........", "#############",
+    "#############", "#############",
+};
+
+// The face's 6 and 9 keep a counter of one pixel, ringed by red that
+// reads as a notch cut into the bowl; drawn by hand like the 8, with a
+// bowl open to the picture.
+const char* const kSixBody[] = {
+    "..##########..", ".############.", "####......####", "####..........",
+    "####..........", "####..........", "#############.", "##############",
+    "##############", "####......####", "####......####", "####......####",
+    "####......####", "#####....#####", ".############.", "..##########..",
+};
+
+const char* const kNineBody[] = {
+    "..##########..", ".############.", "#####....#####", "####......####",
+    "####......####", "####......####", "####......####", "##############",
+    "##############", ".#############", "..........####", "..........####",
+    "..........####", "####......####", ".############.", "..##########..",
 };
 
 // Punctuation on the wave: each column of two pixels rides at its own
@@ -420,11 +440,12 @@ const char* const kSemicolonBody[] = {
 };
 
 // The face's '!' and '?' keep two pixels between the stroke and the dot,
-// which a two-pixel step of the wave closes: drawn like the colon, with
-// five rows clear above the dot.
+// which a two-pixel step of the wave closes: five rows clear above the
+// dot. The '!' is a tall stroke narrowing downwards over a small dot, so
+// that it is not read as a colon.
 const char* const kExclamationBody[] = {
-    "####", "####", "####", "####", "####", "####", "....", "....",
-    "....", "....", "....", "####", "####", "####", "####", "####",
+    "######", "######", "######", ".####.", ".####.", ".####.", "..##..", "..##..",
+    "......", "......", "......", "......", "......", "..##..", "..##..", "..##..",
 };
 
 const char* const kQuestionBody[] = {
@@ -461,15 +482,17 @@ const HandDrawn kHandDrawn[] = {
     HAND('A', kABody, 0, -1),
     HAND('B', kBBody, 0, -1),
     HAND('8', kEightBody, 0, -1),
+    HAND('6', kSixBody, 0, -1),
+    HAND('9', kNineBody, 0, -1),
     HAND('M', kMBody, 0, -1),
     HAND('W', kWBody, 0, -1),
-    HAND('E', kEBody, 0, -1),
+    HAND('E', kEBody, 1, -1),
     HAND('I', kIBody, 0, -1),
     HAND('.', kStopBody, 0, kMarkLeft),
     HAND(',', kCommaBody, 2, kMarkLeft),
     HAND(':', kColonBody, 0, kMarkLeft),
     HAND(';', kSemicolonBody, 2, kMarkLeft),
-    HAND('!', kExclamationBody, 0, kMarkLeft),
+    HAND('!', kExclamationBody, 0, kMarkLeft - 1),
     HAND('?', kQuestionBody, 0, kQuestionLeft),
     HAND('*', kStarBody, -3, -1),
 };
@@ -804,7 +827,7 @@ bool render_font_strip_data(const std::vector<uint8_t>& font_bytes, const std::s
   return render_face(lib, face, name, opt, result, err);
 }
 
-int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes) {
+bool decode_strip(const std::vector<uint8_t>& bmp, std::vector<uint8_t>& index) {
   auto u32 = [&](size_t at) {
     return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 |
            uint32_t(bmp[at + 3]) << 24;
@@ -813,13 +836,21 @@ int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* cod
   if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || u32(18) != uint32_t(kStripW) ||
       u32(22) != uint32_t(kCell) || (bmp[28] | bmp[29] << 8) != 4 ||
       u32(10) + pitch * kCell > bmp.size())
-    return -1;
-  Grid strip(kStripW, kCell);
+    return false;
+  index.assign(size_t(kStripW) * kCell, 0);
   for (int y = 0; y < kCell; ++y)
     for (int x = 0; x < kStripW; ++x) {
       const uint8_t b = bmp[u32(10) + size_t(kCell - 1 - y) * pitch + size_t(x / 2)];
-      strip.set(x, y, x % 2 ? b & 15 : b >> 4);
+      index[size_t(y) * kStripW + x] = x % 2 ? b & 15 : b >> 4;
     }
+  return true;
+}
+
+int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes) {
+  std::vector<uint8_t> index;
+  if (!decode_strip(bmp, index)) return -1;
+  Grid strip(kStripW, kCell);
+  strip.v = index;
   int total = 0;
   for (int cell = 0; cell < kCount; ++cell) {
     const int n = strip_edge_gaps(strip, cell * kCell, nullptr);

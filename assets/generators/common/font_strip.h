@@ -54,6 +54,10 @@ bool render_font_strip(const std::string& font_path, const FontStripOptions& opt
 bool render_font_strip_data(const std::vector<uint8_t>& font_bytes, const std::string& name,
                             const FontStripOptions& opt, FontStripResult& result, std::string& err);
 
+// The pixels of a strip BMP as render_font_strip writes it, 1180 x 20 row
+// by row: 0 nothing, 1 body, 2 outline. False when the file is not such a strip.
+bool decode_strip(const std::vector<uint8_t>& bmp, std::vector<uint8_t>& index);
+
 // Body pixels of a strip BMP as render_font_strip writes it that the
 // picture would touch directly, beside them, when the scroller sets the
 // neighbouring 2-pixel strip a step of its wave higher or lower (gaps in the
