@@ -169,7 +169,8 @@ TEST_F(FontCells, CountersShowThePictureThroughTheOutline) {
     char c;
     int counters;
   };
-  const Case cases[] = {{'A', 1}, {'B', 2}, {'8', 2}, {'O', 1}, {'D', 1}, {'0', 1}, {'6', 1}, {'9', 1}};
+  const Case cases[] = {{'A', 1}, {'B', 2}, {'8', 2}, {'O', 1},
+                        {'D', 1}, {'0', 1}, {'6', 1}, {'9', 1}};
   for (const Case& k : cases) {
     const std::vector<int> found = counters(cell_of(s.font, k.c));
     ASSERT_EQ(int(found.size()), k.counters) << k.c;

@@ -95,8 +95,7 @@ bool bowl_is_open(const Cell& c, std::string& why) {
         const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
         for (int k = 0; k < 4; ++k) {
           const int nx = x + dx[k], ny = y + dy[k];
-          if (nx < 0 || ny < 0 || nx > 19 || ny > 19 || seen[ny][nx] || c.at(nx, ny) != 0)
-            continue;
+          if (nx < 0 || ny < 0 || nx > 19 || ny > 19 || seen[ny][nx] || c.at(nx, ny) != 0) continue;
           seen[ny][nx] = true;
           stack.push_back(ny * 20 + nx);
         }
