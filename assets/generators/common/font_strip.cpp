@@ -660,9 +660,72 @@ void wave_steps(int& lo, int& hi) {
 // some rows higher or lower: there the outline would have a one-pixel gap.
 // A strip's columns are x0 + 2k and x0 + 2k + 1; the cells beside are
 // taken as empty.
-int strip_edge_gaps(const Grid& strip, int x0, Grid* gaps) {
+int strip_edge_gaps(const Grid& strip, int x0, Grid* gaps, int reach = 0);
+
+// Body pixels of the cell at `x0` that the picture would touch corner to
+// corner only: diagonally, across a strip's edge, where the strip beside
+// stands a step of the wave off (the outline one pixel thick at a
+// diagonal there). A column's run of body that is nothing but such pixels
+// is a bar's one row of body (the middle bar of E, the crossbar of A): it
+// is left out, and so is a pixel with body on both sides, which outline
+// would cut into a red slit (where the strokes of M and W meet), and
+// every pixel of a punctuation mark, whose 4 x 4 dots have no row to spare;
+// those are counted in `kept` when given.
+int strip_corner_contacts(const Grid& strip, int x0, Grid* contacts, int* kept = nullptr) {
+  const int code = kFirst + x0 / kCell;
+  const bool mark = !takes_heavy_joins(code);
+  Grid side(strip.w, strip.h), corner(strip.w, strip.h);
+  strip_edge_gaps(strip, x0, &side);
+  strip_edge_gaps(strip, x0, &corner, 1);
+  int found = 0;
+  if (kept) *kept = 0;
+  for (int x = x0; x < x0 + kCell; ++x)
+    for (int y = 0; y < kCell;) {
+      if (strip.at(x, y) != kBody) {
+        ++y;
+        continue;
+      }
+      int end = y, marked = 0;
+      while (end < kCell && strip.at(x, end) == kBody) {
+        marked += corner.at(x, end) && !side.at(x, end);
+        ++end;
+      }
+      for (int k = y; k < end; ++k) {
+        if (!corner.at(x, k) || side.at(x, k)) continue;
+        const bool slit = x > x0 && x + 1 < x0 + kCell && strip.at(x - 1, k) == kBody &&
+                          strip.at(x + 1, k) == kBody;
+        if (marked == end - y || slit || mark) {
+          if (kept) ++*kept;
+          continue;
+        }
+        ++found;
+        if (contacts) contacts->set(x, k, 1);
+      }
+      y = end;
+    }
+  return found;
+}
+
+// Turns to outline the body pixels of the cell at `x0` that meet the
+// picture beside them or corner to corner, going round until nothing
+// changes (each pixel turned can leave a neighbour no longer between body
+// on both sides).
+void close_strip_cell(Grid& strip, int x0) {
+  for (bool changed = true; changed;) {
+    Grid gaps(strip.w, strip.h);
+    const int n = strip_edge_gaps(strip, x0, &gaps) + strip_corner_contacts(strip, x0, &gaps);
+    changed = n > 0;
+    for (size_t i = 0; i < gaps.v.size(); ++i)
+      if (gaps.v[i]) strip.v[i] = kEdge;
+  }
+}
+
+int strip_edge_gaps(const Grid& strip, int x0, Grid* gaps, int reach) {
   int lo, hi;
   wave_steps(lo, hi);
+  // A reach of 1 takes in the pixels diagonally beside as well.
+  lo -= reach;
+  hi += reach;
   auto ink = [&](int x, int y) {
     return x >= 0 && x < kCell && y >= 0 && y < kCell && strip.at(x0 + x, y) != kBlack;
   };
@@ -767,12 +830,7 @@ bool render_face(FT_Library lib, FT_Face face, const std::string& name, const Fo
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
   if (ok && opt.close_strip_gaps)
-    for (int cell = 0; cell < kCount; ++cell) {
-      Grid gaps(kStripW, kCell);
-      if (strip_edge_gaps(strip, cell * kCell, &gaps) == 0) continue;
-      for (size_t i = 0; i < gaps.v.size(); ++i)
-        if (gaps.v[i]) strip.v[i] = kEdge;
-    }
+    for (int cell = 0; cell < kCount; ++cell) close_strip_cell(strip, cell * kCell);
   if (ok) result.bmp = encode_bmp(strip);
   return ok;
 }
@@ -856,6 +914,24 @@ int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* cod
     const int n = strip_edge_gaps(strip, cell * kCell, nullptr);
     if (n > 0 && codes) codes->push_back(kFirst + cell);
     total += n;
+  }
+  return total;
+}
+
+int count_strip_corner_contacts(const std::vector<uint8_t>& bmp, std::vector<int>* codes,
+                                int* kept) {
+  std::vector<uint8_t> index;
+  if (!decode_strip(bmp, index)) return -1;
+  Grid strip(kStripW, kCell);
+  strip.v = index;
+  int total = 0;
+  if (kept) *kept = 0;
+  for (int cell = 0; cell < kCount; ++cell) {
+    int left = 0;
+    const int n = strip_corner_contacts(strip, cell * kCell, nullptr, &left);
+    if (n > 0 && codes) codes->push_back(kFirst + cell);
+    total += n;
+    if (kept) *kept += left;
   }
   return total;
 }

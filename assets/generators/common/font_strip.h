@@ -64,3 +64,13 @@ bool decode_strip(const std::vector<uint8_t>& bmp, std::vector<uint8_t>& index);
 // outline; close_strip_gaps mends them). `codes` gets the codes that have
 // any. -1 when the file is not such a strip.
 int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes);
+
+// Body pixels of such a strip that the picture would touch corner to corner
+// only, diagonally across a strip's edge on a step of the wave (the outline
+// one pixel thick at a diagonal) that close_strip_gaps turns to outline.
+// It leaves a bar's one row of body, a pixel with body on both sides
+// (outline would cut a red slit there; once a neighbour has turned, it is
+// no longer one) and the dots of punctuation: `kept` gets how many of those
+// meet the picture so. -1 when the file is not such a strip.
+int count_strip_corner_contacts(const std::vector<uint8_t>& bmp, std::vector<int>* codes,
+                                int* kept);

@@ -167,6 +167,24 @@ int main(int argc, char** argv) {
                  gaps, which.c_str());
     return 1;
   }
+  // Nor may the body meet the picture corner to corner, but for the one
+  // row of body a bar keeps (outline there would leave the bar none).
+  std::vector<int> cornered;
+  int bar_rows = 0;
+  const int corners = count_strip_corner_contacts(strip.bmp, &cornered, &bar_rows);
+  std::printf(
+      "gen_font: %d body pixels (bars' single rows, between strokes, in marks) meet the picture "
+      "corner to corner on the wave's steepest steps; no others do\n",
+      bar_rows);
+  if (corners != 0) {
+    std::string which;
+    for (int code : cornered) which += char(code);
+    std::fprintf(stderr,
+                 "gen_font: %d body pixels would meet the picture corner to corner where the "
+                 "wave sets a strip off, in: %s\n",
+                 corners, which.c_str());
+    return 1;
+  }
   // Shapes drawn by hand that a later change must not lose.
   std::vector<uint8_t> px;
   decode_strip(strip.bmp, px);
