@@ -99,6 +99,8 @@ struct BandShares {
   int light = 0;     // luma >= 45: the 65 % body differs from the picture around it
   int contrast = 0;  // the red outline stands 1.5 : 1 off the picture
   int strong = 0;    // ... and 3 : 1
+  int clear = 0;     // ... and 3.5 : 1
+  int warm = 0;      // warm pixels lighter than the outline that miss 3.5 : 1
   int total = 0;
 };
 
@@ -114,6 +116,10 @@ BandShares band_shares(SDL_Surface* picture, int top, int bottom) {
       const double ratio = (std::max(l, red) + 0.05) / (std::min(l, red) + 0.05);
       b.contrast += ratio >= 1.5;
       b.strong += ratio >= 3.0;
+      b.clear += ratio >= 3.5;
+      // The last of the sun, in the pass at 148,139, may stay as it is.
+      const bool sun = (x - 148) * (x - 148) + (y - 139) * (y - 139) <= 81;
+      b.warm += !sun && r > bl && 299 * r + 587 * g + 114 * bl > 299 * 255 && ratio < 3.5;
       ++b.total;
     }
   return b;
@@ -133,13 +139,18 @@ TEST_F(SdlVideo, BandRowsAreLightEnoughForTheBodyAndDarkOrBrightEnoughForTheOutl
   const BandShares letters = band_shares(s.background, 46, 192);
   EXPECT_GE(letters.light, letters.total * 75 / 100)
       << "pixels with luma >= 45 in the letters' rows";
-  EXPECT_GE(letters.strong, letters.total / 2)
+  EXPECT_GE(letters.strong, letters.total * 3 / 4)
       << "pixels the red outline stands 3 : 1 off, in the letters' rows";
+  EXPECT_GE(letters.clear, letters.total / 4)
+      << "pixels the red outline stands 3.5 : 1 off, in the letters' rows";
+  // A lit cloud or a glint of sunset that the outline cannot stand clear
+  // of melts the letter crossing it.
+  EXPECT_EQ(letters.warm, 0) << "warm highlights in the letters' rows";
   // And every 10 of those rows on their own: where the sky glows over the
   // mountains the outline melted into it while the average still passed.
   for (int top = 46; top <= 192; top += 10) {
     const BandShares rows = band_shares(s.background, top, std::min(top + 9, 192));
-    EXPECT_GE(rows.strong, rows.total / 2) << "rows " << top << "..." << std::min(top + 9, 192);
+    EXPECT_GE(rows.strong, rows.total * 3 / 4) << "rows " << top << "..." << std::min(top + 9, 192);
   }
   SDL_FreeSurface(s.background);
   SDL_FreeSurface(s.dimmed_background);
@@ -160,6 +171,29 @@ TEST_F(SdlVideo, TheLogoEndsTwoRowsAboveTheLettersCrest) {
       ink += 299 * r + 587 * g + 114 * b < 20000;
     }
   EXPECT_EQ(ink, 0) << "logo pixels in rows 44..45";
+  SDL_FreeSurface(s.background);
+  SDL_FreeSurface(s.dimmed_background);
+}
+
+TEST_F(SdlVideo, TheWaterlineIsNoRuledLine) {
+  // Row 165, right under the lake's surface, once held a row of bright
+  // dashes across the lake: no more light there than in the rows around it.
+  IntroState s{};
+  s.assets = &EMBEDDED_ASSETS;
+  prepare_background(s);
+  ASSERT_NE(s.background, nullptr);
+  auto light = [&](int y) {
+    int n = 0;
+    for (int x = 0; x < 320; ++x) {
+      int r, g, b;
+      levels(pixel_at(s.background, x, y), r, g, b);
+      n += 299 * r + 587 * g + 114 * b > 80000;
+    }
+    return n;
+  };
+  int around = 0;
+  for (int y : {163, 164, 166, 167}) around = std::max(around, light(y));
+  EXPECT_LE(light(165), around);
   SDL_FreeSurface(s.background);
   SDL_FreeSurface(s.dimmed_background);
 }

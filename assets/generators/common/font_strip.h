@@ -12,7 +12,7 @@ struct FontStripOptions {
   int weight64 = 64;
   // The intro's own hand-drawn bodies, made beside DejaVu Sans Bold, for
   // the glyphs whose counters or strokes that face cannot keep open in 20
-  // pixels (@, A, B, 8, E, M, W), an I with serifs, and the heavy
+  // pixels (@, A, B, 6, 8, 9, E, M, W), an I with serifs, and the heavy
   // punctuation marks (. , : ; ! ?), centred in their cells.
   bool hand_drawn = false;
   // Letters and digits get a second row of outline inside every top and

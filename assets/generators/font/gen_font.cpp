@@ -1,8 +1,10 @@
 // gen_font: writes the intro's scroller font strip from DejaVu Sans Bold,
 // made heavier, with a one-pixel red outline and the hand-drawn glyphs of
-// font_strip for @, A, B, 8, E, I, M, W and the heavy punctuation. It refuses
+// font_strip for @, A, B, 6, 8, 9, E, I, M, W and the heavy punctuation. It refuses
 // to write a strip whose outline would open where the wave sets two strips
-// of a letter apart.
+// of a letter apart, or let the body meet the picture corner to corner
+// there (but for a bar's single row of body, slits and marks), or that has
+// lost the tapering '!', the body of E's bars or the open bowls of 6 and 9.
 //
 // Usage: gen_font OUT.bmp      (same bytes on every run)
 
