@@ -68,9 +68,11 @@ Palette make_palette() {
   // stands out. Ramps step over the middle band of brightness (where red
   // would melt in) quickly, straight to highlights that are brighter.
   // Dusk sky: night blue at the zenith (behind the logo) through violet
-  // and rose to the amber glow where the sun went down.
+  // and rose to the glow where the sun went down, its core near white.
   // Over the band it runs from a deep indigo, on which the red outline
-  // stands out most, to a lighter violet low over the sunset.
+  // stands out most, to a lighter violet low over the sunset; the warm
+  // steps of the glow go to pale gold or down to the mid-tones
+  // (lift_highlights).
   RAMP(p, SKY, 72, {0, {4, 4, 18}}, {140, {18, 18, 60}}, {260, {36, 30, 84}}, {330, {46, 34, 90}},
        {480, {50, 36, 92}}, {620, {62, 38, 104}}, {720, {136, 66, 130}}, {790, {236, 142, 104}},
        {900, {250, 184, 122}}, {1000, {255, 252, 236}});
