@@ -318,6 +318,76 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Missing", {"TMP/none.png"}, "no such file: check the name"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// A run-length coded BMP (RLE8 at 8 bits, RLE4 at 4) of w x h pixels with a
+// 16-colour palette and `data` as its runs.
+std::string rle_bmp(int bpp, int w, int h, const std::string& data) {
+  std::string b(14 + 40 + 16 * 4, '\0');
+  const auto put = [&b](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 255);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, uint32_t(b.size() + data.size()), 4);
+  put(10, uint32_t(b.size()), 4);
+  put(14, 40, 4), put(18, uint32_t(w), 4), put(22, uint32_t(h), 4), put(26, 1, 2);
+  put(28, uint32_t(bpp), 2), put(30, bpp == 8 ? 1 : 2, 4), put(46, 16, 4);
+  for (int i = 0; i < 16; ++i) put(54 + 4 * size_t(i), uint32_t(i * 0x111111), 3);
+  return b + data;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+TEST(Picture, CutOrOverlongRunLengthBmpsAreRefusedAndWholeOnesRead) {
+  TempFolder tmp;
+  ASSERT_EQ(run({CONVERT, WALLPAPER, "-resize", "96x54", "-colors", "200", "-compress", "RLE",
+                 "BMP3:" + tmp / "whole.bmp"})
+                .exit_status,
+            0);
+  const std::string whole = read_file(tmp / "whole.bmp");
+  ASSERT_EQ(le32(whole, 30), 1u) << "ImageMagick wrote no RLE8";
+  const size_t runs_at = le32(whole, 10), runs = whole.size() - runs_at;
+  const std::string end_of_row("\0\0", 2), end_of_picture("\0\1", 2);
+  const std::string no_move("\0\2\0\0", 4);  // a move by 0, 0
+  struct {
+    const char* name;
+    std::string file;
+    const char* says;  // nullptr: accepted
+  } cases[] = {
+      {"Whole", whole, nullptr},
+      {"CutAtATenth", whole.substr(0, runs_at + runs / 10), "its RLE data are cut short"},
+      {"CutInHalf", whole.substr(0, runs_at + runs / 2), "its RLE data are cut short"},
+      {"CutBeforeTheEnd", whole.substr(0, whole.size() - 20), "its RLE data are cut short"},
+      {"Rle4CutInARow", rle_bmp(4, 4, 2, std::string("\4\x12", 2) + end_of_row + "\2"),
+       "its RLE data are cut short"},
+      // Stopped by the end of the picture or its last pixel, whatever follows.
+      {"Rle4Whole",
+       rle_bmp(4, 4, 2, std::string("\4\x12", 2) + end_of_row + "\4\x34" + end_of_picture),
+       nullptr},
+      {"LastPixelPlacedThenRunsToTheFileEnd", rle_bmp(8, 1, 1, "\1\5" + repeated("\xFF\1", 100000)),
+       nullptr},
+      // Each operation changes nothing; more of them than pixels is damage.
+      {"EndlessMovesByNothing",
+       rle_bmp(8, 2, 2, repeated(no_move, 100000) + "\2\1" + end_of_row + "\2\1"),
+       "its RLE data hold far more runs than its 2 x 2 pixels need: the file is damaged"},
+  };
+  for (const auto& c : cases) {
+    write_file(tmp / "p.bmp", c.file);
+    const ProcessResult r = media({"picture", tmp / "p.bmp"}, tmp / "m");
+    if (c.says == nullptr) {
+      EXPECT_EQ(r.exit_status, 0) << c.name << "\n" << r.err;
+      EXPECT_TRUE(fs::exists(tmp / "m/background.bmp")) << c.name;
+    } else {
+      EXPECT_EQ(r.exit_status, 1) << c.name << "\n" << r.out;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+      EXPECT_FALSE(fs::exists(tmp / "m/background.bmp")) << c.name;
+    }
+    fs::remove_all(tmp / "m");
+  }
+}
+
 // ------------------------------------------------------------------- fonts
 
 // Pixel index (0 black, 1 body, 2 outline) of the strip at x, y (top row 0).
