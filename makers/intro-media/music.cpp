@@ -294,6 +294,14 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
     MikMod_Exit();
     return false;
   }
+  if (size_t(mod->numpos) != orders.size()) {
+    // Read from the same order list by the same rules: they agree on any module.
+    error = "libmikmod plays " + std::to_string(mod->numpos) + " orders where this tool reads " +
+            std::to_string(orders.size()) + " in the order list";
+    Player_Free(mod);
+    MikMod_Exit();
+    return false;
+  }
   t.position_start.assign(size_t(mod->numpos), -1);
   const long limit = std::lround(play_limit_seconds * MIX_FREQUENCY);
   Player_Start(mod);
@@ -444,6 +452,28 @@ std::string byte_changes(const std::vector<uint8_t>& before, const std::vector<u
   return runs.empty() ? "none" : runs;
 }
 
+// A pattern without data of its own (pointer 0) has its rows read from the
+// header by libmikmod, so an edit there changes how it plays.
+bool header_rows_kept(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                      MusicEditReport& r) {
+  S3mLayout l;
+  std::string error;
+  if (!read_s3m_layout(before, l, error)) return true;
+  const size_t end = std::min(header_rows_end(before, l), after.size());
+  size_t changed = 2;
+  while (changed < end && before[changed] == after[changed]) ++changed;
+  if (changed >= end) return true;
+  const long pattern =
+      std::find(l.pattern_at.begin(), l.pattern_at.end(), size_t(0)) - l.pattern_at.begin();
+  r.problems.push_back("pattern " + std::to_string(pattern) +
+                       " has no data in the file (its pointer is 0), so libmikmod plays the "
+                       "file's header as its rows (bytes 0x2 to " +
+                       hex(end - 1) + "), and the change needs byte " + hex(changed) +
+                       " there: the song would sound different. Save it again from a tracker "
+                       "(which writes the pattern's rows), then try again");
+  return false;
+}
+
 bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) {
   const int stored = b[0x30];
   const int old_volume = std::min(stored, 64);  // libmikmod takes more than 64 as 64
@@ -494,6 +524,14 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
       return false;
     }
   }
+  {
+    std::vector<uint8_t> before = b;
+    before[0x30] = static_cast<uint8_t>(stored);
+    if (!header_rows_kept(before, b, r)) {
+      b[0x30] = static_cast<uint8_t>(stored);
+      return false;
+    }
+  }
   r.new_global_volume = volume;
   char buf[300];
   if (volume == stored)
@@ -508,6 +546,7 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
 }
 
 bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) {
+  const std::vector<uint8_t> before_edits = b;
   std::string error;
   S3mLayout l;
   if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
@@ -526,6 +565,11 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   Trace before;
   std::vector<int16_t> before_mix;
   if (!trace_song(b, -1, &before_mix, before, error)) return r.problems.push_back(error), false;
+  if (before.end_position < 0 || size_t(before.end_position) >= orders.size())
+    return r.problems.push_back(
+               "the song ends before it plays a row, so there is no end to loop "
+               "from: give it a pattern in a tracker"),
+           false;
   const int end_pattern = l.order_list[size_t(orders[size_t(before.end_position)])];
   r.end_order = orders[size_t(before.end_position)], r.end_pattern = end_pattern,
   r.end_row = before.end_row;
@@ -541,6 +585,13 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     return false;
   }
   r.loop_order = loop_order;
+  if (at - orders.begin() >= 128) {
+    r.problems.push_back(
+        "order " + std::to_string(loop_order) +
+        " is past the first 128 orders the song plays, and libmikmod takes no jump that far: "
+        "choose an earlier order, or remove unused orders in a tracker");
+    return false;
+  }
   r.loop_point_seconds = double(before.position_start[size_t(at - orders.begin())]) / MIX_FREQUENCY;
   if (before.position_starts[{before.end_position, before.end_row}] > 1) {
     r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
@@ -619,6 +670,21 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     r.changes.push_back(buf);
   }
 
+  if (!header_rows_kept(before_edits, b, r)) return false;
+  S3mLayout edited;
+  if (read_s3m_layout(b, edited, error) && edited.past_first_end != l.past_first_end) {
+    const int first_end =
+        int(std::find_if(l.order_list.begin(), l.order_list.end(),
+                         [&](int o) { return o == 255 || (o >= l.patterns && o < 254); }) -
+            l.order_list.begin());
+    r.problems.push_back(
+        "order " + std::to_string(first_end) +
+        " names a pattern the file does not have, which ends the song for libmikmod unless a "
+        "jump (Bxx) in the song names an order after it; the loop's jump takes the place of the "
+        "only such jump, so the song would end there: give order " +
+        std::to_string(first_end) + " a pattern (or remove it) in a tracker, then try again");
+    return false;
+  }
   // As the intro plays it now: the jump where it was asked, and nothing
   // different before it.
   Trace after;

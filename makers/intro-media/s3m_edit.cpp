@@ -111,7 +111,60 @@ std::string no_data(int pattern) {
 // The most enabled channels the intro mixes (its build refuses more).
 constexpr int MAX_ENABLED = 16;
 
+// Whether libmikmod, loading the module, reads its order list past the first
+// end: it does when a jump on a channel it plays names an order that is
+// after that end and holds a pattern, or whose position does not fit its
+// signed byte (128 and up).
+bool jumps_past_first_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  // Each order's position up to the first end, as libmikmod's byte holds it.
+  std::vector<int> position(size_t(l.orders), -1);
+  std::vector<bool> missing(size_t(l.orders), false);
+  int count = 0;
+  bool ended = false;
+  for (int i = 0; i < l.orders; ++i) {
+    const int o = l.order_list[size_t(i)];
+    missing[size_t(i)] = o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER);
+    if (ended) continue;
+    position[size_t(i)] = static_cast<int8_t>(count & 255);
+    if (missing[size_t(i)])
+      ended = true;
+    else if (o != ORDER_MARKER)
+      ++count;
+  }
+  std::vector<std::vector<PackedRow>> patterns;
+  bool used[32] = {};
+  for (size_t at : l.pattern_at) {
+    patterns.emplace_back();
+    size_t end = 0;
+    if (!unpack(b, at, patterns.back(), end)) return false;  // libmikmod loads none of it
+    for (const PackedRow& r : patterns.back())
+      for (const Packed& p : r.events) used[p.event.channel] = true;
+  }
+  for (const std::vector<PackedRow>& rows : patterns)
+    for (const PackedRow& r : rows) {
+      // A channel's effect on a row is the last one given.
+      int command[32], info[32];
+      std::fill(command, command + 32, 0);
+      for (const Packed& p : r.events)
+        if (b[p.flag_at] & 128)
+          command[p.event.channel] = p.event.command, info[p.event.channel] = p.event.info;
+      for (int ch = 0; ch < 32; ++ch)
+        if (used[ch] && b[0x40 + size_t(ch)] < 32 && command[ch] == COMMAND_JUMP &&
+            info[ch] < l.orders && position[size_t(info[ch])] < 0 && !missing[size_t(info[ch])])
+          return true;
+    }
+  return false;
+}
+
 }  // namespace
+
+size_t header_rows_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  if (std::find(l.pattern_at.begin(), l.pattern_at.end(), size_t(0)) == l.pattern_at.end())
+    return 0;
+  std::vector<PackedRow> rows;
+  size_t end = 0;
+  return unpack(b, 0, rows, end) ? end : b.size();
+}
 
 std::vector<std::string> s3m_damage(const std::vector<uint8_t>& b, const S3mLayout& l) {
   std::vector<std::string> damage;
@@ -176,16 +229,21 @@ bool read_s3m_layout(const std::vector<uint8_t>& b, S3mLayout& l, std::string& e
   l.order_list.assign(b.begin() + 0x60, b.begin() + long(pointers));
   for (int p = 0; p < l.patterns; ++p)
     l.pattern_at.push_back(size_t(le16(b, pointers + 2 * size_t(l.instruments + p))) << 4);
+  l.past_first_end = jumps_past_first_end(b, l);
   return true;
 }
 
 std::vector<int> played_orders(const S3mLayout& l) {
   std::vector<int> positions;
+  bool past_end = l.past_first_end;
   for (int i = 0; i < l.orders; ++i) {
     const int o = l.order_list[size_t(i)];
-    if (o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER))
-      break;  // libmikmod reads both as the end
-    if (o != ORDER_MARKER) positions.push_back(i);
+    if (o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER)) {
+      if (!past_end) break;  // libmikmod reads both as the end
+      past_end = false;
+    } else if (o != ORDER_MARKER) {
+      positions.push_back(i);
+    }
   }
   return positions;
 }
@@ -197,7 +255,6 @@ bool read_s3m_row(const std::vector<uint8_t>& b, const S3mLayout& l, int pattern
     error = "no " + pattern_name(pattern) + ", row " + std::to_string(row);
     return false;
   }
-  if (l.pattern_at[size_t(pattern)] == 0) return true;  // an empty pattern
   std::vector<PackedRow> rows;
   size_t end = 0;
   if (!unpack(b, l.pattern_at[size_t(pattern)], rows, end)) {
@@ -213,7 +270,7 @@ std::vector<int> used_channels(const std::vector<uint8_t>& b, const S3mLayout& l
   for (size_t at : l.pattern_at) {
     std::vector<PackedRow> rows;
     size_t end = 0;
-    if (at == 0 || !unpack(b, at, rows, end)) continue;
+    if (!unpack(b, at, rows, end)) continue;
     for (const PackedRow& r : rows)
       for (const Packed& p : r.events) used[p.event.channel] = true;
   }
@@ -360,7 +417,7 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
     for (size_t p : l.pattern_at) {
       std::vector<PackedRow> prow;
       size_t end = 0;
-      if (p == 0 || !unpack(b, p, prow, end)) continue;
+      if (!unpack(b, p, prow, end)) continue;
       for (const PackedRow& pr : prow)
         for (const Packed& e : pr.events) has_events[e.event.channel] = true;
     }

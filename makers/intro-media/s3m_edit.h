@@ -11,7 +11,12 @@ struct S3mLayout {
   int orders = 0, instruments = 0, patterns = 0;
   int global_volume = 0;  // header byte 0x30, 0..64
   std::vector<uint8_t> order_list;
-  std::vector<size_t> pattern_at;  // file offset of each pattern, 0 for none
+  // File offset of each pattern. 0 is a pattern without data of its own:
+  // libmikmod reads its rows from offset 2 on, in the header, as any other.
+  std::vector<size_t> pattern_at;
+  // Whether libmikmod reads the order list past its first end ("---" or a
+  // missing pattern): it does when a jump (Bxx) names an order after it.
+  bool past_first_end = false;
 };
 
 // False (with `error`) when the header or the lists run past the file.
@@ -23,7 +28,8 @@ bool read_s3m_layout(const std::vector<uint8_t>& bytes, S3mLayout& layout, std::
 std::vector<std::string> s3m_damage(const std::vector<uint8_t>& bytes, const S3mLayout& layout);
 
 // The order-list index of each position as libmikmod numbers them: "+++"
-// markers are skipped and the first "---" ends the song.
+// markers are skipped, and the first "---" or order naming a missing pattern
+// ends the song (the second, when libmikmod reads past the first end).
 std::vector<int> played_orders(const S3mLayout& layout);
 
 // A row's events: channel (0..31), and the effect (command 1 = A, 2 = B, ...;
@@ -36,6 +42,10 @@ struct S3mEvent {
 // One row of a pattern, 0..63; false when the pattern's data is damaged.
 bool read_s3m_row(const std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row,
                   std::vector<S3mEvent>& events, std::string& error);
+
+// Where the rows of the patterns without data of their own end, when
+// there are any (they lie in the header): 0 for none.
+size_t header_rows_end(const std::vector<uint8_t>& bytes, const S3mLayout& layout);
 
 // Channels libmikmod plays: enabled in the header and used by some pattern.
 std::vector<int> used_channels(const std::vector<uint8_t>& bytes, const S3mLayout& layout);

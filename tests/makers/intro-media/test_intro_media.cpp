@@ -919,6 +919,15 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  0.0,
                  "order 9 now has a copy of it of its own, pattern 2"},
+        // Order 1 names no pattern the file has, which ends the order list,
+        // but libmikmod reads on past it for the jump to order 2 (B02).
+        LoopCase{"AForwardJumpPastAMissingPattern",
+                 Song{{0, 99, 1, 2}, {{{32, 0, 2, 2}}, {}, {}}},
+                 {"--loop"},
+                 33 * 0.12 + 2 * 7.68,
+                 0,
+                 0.0,
+                 "order 3 (pattern 2), row 63, the last row the song plays: added B00"},
         // Order 1 is the first one played, and position 0 to libmikmod.
         LoopCase{"MarkersAndAnEmptyOrder",
                  Song{{254, 0, 1, 255, 1}, TWO_PLAIN},
@@ -1283,6 +1292,69 @@ TEST(Music, ADamagedModuleIsRefusedAsDamagedSayingWhere) {
     EXPECT_EQ(r.err.find("no readable data"), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_FALSE(fs::exists(tmp / "m/music.s3m")) << c.name;
   }
+}
+
+// Orders naming missing patterns and patterns without data (pointer 0):
+// each refusal says what is wrong with the file.
+TEST(Music, OrdersAndPatternsLibmikmodReadsOtherwiseAreRefusedSayingWhy) {
+  TempFolder tmp;
+  const std::string three_plain = build_s3m(Song{{0, 1, 2}, {{}, {}, {}}});
+  struct {
+    const char* name;
+    std::string module;
+    std::vector<std::string> options;
+    const char* says;
+  } cases[] = {
+      // The song plays on past the missing pattern at order 2 only for its own B03.
+      {"TheOnlyJumpPastAMissingPattern",
+       build_s3m(Song{{0, 1, 99, 2}, {{}, {}, {{63, 0, 2, 3}}}}),
+       {"--loop", "1"},
+       "order 2 names a pattern the file does not have, which ends the song for libmikmod unless "
+       "a jump (Bxx) in the song names an order after it"},
+      // libmikmod reads a pattern without data from the header, global volume included.
+      {"VolumeOfASongWithAPatternWithoutData",
+       with_pointer(three_plain, 2, 0),
+       {"--volume", "-6"},
+       "pattern 1 has no data in the file (its pointer is 0), so libmikmod plays the file's header "
+       "as its rows"},
+      // The last row plays earlier too: the copy it needs changes the header.
+      {"LoopCopyInASongWithAPatternWithoutData",
+       with_pointer(build_s3m(Song{{1, 0, 1}, {{}, {}}}), 1, 0),
+       {"--loop"},
+       "pattern 0 has no data in the file (its pointer is 0), so libmikmod plays the file's header "
+       "as its rows"},
+  };
+  for (const auto& c : cases) {
+    write_file(tmp / "song.s3m", c.module);
+    std::vector<std::string> args = {"music", tmp / "song.s3m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProcessResult r = media(args, tmp / "m");
+    EXPECT_EQ(r.exit_status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err.find("a fault of this tool"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "m/music.s3m")) << c.name;
+  }
+}
+
+// The project's song with one order changed to name a pattern it lacks:
+// libmikmod still plays on past it, for the song's jump back to order 4.
+TEST(Music, TheProjectsSongWithAMissingPatternLoopsWhereAsked) {
+  TempFolder tmp;
+  std::string song = read_file(std::string(ASSETS_DIR) + "/music.s3m");
+  ASSERT_EQ(song[0x62], 2) << "the song's order 2 holds pattern 2";
+  song[0x62] = 99;
+  write_file(tmp / "song.s3m", song);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--loop", "5"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("the last row the song plays: replaced B04 on channel 12 with B05"),
+            std::string::npos)
+      << r.out;
+  const Render before = play_as_intro(song, 300, -1);
+  ASSERT_GT(before.loop_at, 0);
+  const Render after = play_as_intro(read_file(tmp / "m/music.s3m"), before.loop_at + 10, 5);
+  EXPECT_EQ(after.loop_to, 4) << "order 5 is the song's fifth position";
+  EXPECT_NEAR(after.loop_at, before.loop_at, 0.01);
+  EXPECT_FALSE(after.ended);
 }
 
 // penguin-command's icefront.s3m holds D00 on each of its 8 channels on the
