@@ -91,10 +91,9 @@ std::string hex(size_t v) {
   return buf;
 }
 
-// Where the header with its pointer lists (and the channel panning table) ends.
-size_t header_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
-  return 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns) +
-         (b[0x35] == 252 ? 32 : 0);
+// Where the header's order and pointer lists end.
+size_t pointers_end(const S3mLayout& l) {
+  return 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns);
 }
 
 // A pattern whose pointer is 0 has no rows in the file; libmikmod plays it
@@ -168,7 +167,10 @@ size_t header_rows_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
 
 std::vector<std::string> s3m_damage(const std::vector<uint8_t>& b, const S3mLayout& l) {
   std::vector<std::string> damage;
-  const size_t head = header_end(b, l);
+  // Some trackers set the pan table's flag with no room left for the table,
+  // so that the first object overlaps it: libmikmod plays such files, and
+  // edits in place leave the overlap as it is.
+  const size_t head = pointers_end(l);
   const size_t pointers = 0x60 + size_t(l.orders);
   const auto place = [&](const std::string& what, size_t at, size_t length) {
     if (at < head)
@@ -522,6 +524,18 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
       pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
   size_t first = b.size();
   for (size_t s : object_starts(b, l)) first = std::min(first, s);
+  if (first < header_end && first >= pointers_end) {
+    // The pointer list cannot grow without moving the pan table under the
+    // object, or the object off its paragraph.
+    error = "the song ends on a row that pattern " + std::to_string(pattern) +
+            " also plays earlier, so the jump needs a copy of the pattern, and the header has no "
+            "room for the copy's pointer: an instrument or pattern begins at " +
+            hex(first) + ", inside the channel pan table the header is said to end with (" +
+            hex(pointers_end) + " to " + hex(header_end) +
+            "), as some trackers write it. Choose a loop in a tracker, or save the module again "
+            "there, then give --loop again";
+    return false;
+  }
   if (first < header_end) {
     // Moving the objects up would move part of the header with them.
     error = "an instrument, sample or pattern is said to lie at " + hex(first) +

@@ -1357,6 +1357,33 @@ TEST(Music, TheProjectsSongWithAMissingPatternLoopsWhereAsked) {
   EXPECT_FALSE(after.ended);
 }
 
+// The project's song with its first instrument's header moved into the
+// channel pan table at the header's end, as some trackers wrote it:
+// libmikmod plays it, and the loop is written in place around it.
+TEST(Music, AnInstrumentOverlappingThePanTableIsNoDamage) {
+  TempFolder tmp;
+  std::string song = read_file(std::string(ASSETS_DIR) + "/music.s3m");
+  const size_t pointers = 0x60 + le16_at(song, 0x20);
+  const size_t lists_end = pointers + 2 * (le16_at(song, 0x22) + le16_at(song, 0x24));
+  ASSERT_EQ(static_cast<unsigned char>(song[0x35]), 252) << "the song has a pan table";
+  const size_t ins = size_t(le16_at(song, pointers)) * 16, into = (lists_end + 15) / 16 * 16;
+  ASSERT_LT(into, lists_end + 32);
+  song.replace(into, 0x50, song.substr(ins, 0x50));
+  song = with_pointer(song, 0, unsigned(into / 16));
+  write_file(tmp / "song.s3m", song);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--loop"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("damaged"), std::string::npos) << r.out;
+  const std::string written = read_file(tmp / "m/music.s3m");
+  ASSERT_EQ(written.size(), song.size()) << "nothing moved";
+  EXPECT_EQ(written.substr(0, 0x200), song.substr(0, 0x200)) << "the header is as it was";
+  const Render before = play_as_intro(song, 300, -1);
+  ASSERT_GT(before.loop_at, 0);
+  const Render after = play_as_intro(written, before.loop_at + 10, 5);
+  EXPECT_EQ(after.loop_to, 0);
+  EXPECT_GE(double(same_frames(before, after)), (before.loop_at - 0.01) * kMixRate);
+}
+
 // penguin-command's icefront.s3m holds D00 on each of its 8 channels on the
 // row it ends on: the jump goes into a ninth channel.
 TEST(Music, AnOutsideSongWithEveryChannelBusyOnItsLastRowLoops) {
