@@ -47,10 +47,10 @@ const char USAGE[] =
     "                   (and the video with its sound; refused before the video's range)\n"
     "  --help           this text\n"
     "\n"
-    "Any folder or file name works. The WAV and the video are written under a hidden\n"
-    "name beside their own and take it only when whole: a failed or interrupted run\n"
-    "leaves the file that was there. Ctrl-C or a kill (SIGTERM) ends a run within a\n"
-    "frame; PNG files already written stay.\n"
+    "Any folder or file name works. Every file (frame, animation, WAV, video) is\n"
+    "written under a hidden name beside its own and takes it only when whole: a\n"
+    "failed or interrupted run leaves the file that was there. Ctrl-C or a kill\n"
+    "(SIGTERM) ends a run within a frame; PNG files already written stay.\n"
     "Exit status: 0 done, 1 a file could not be written or the run was interrupted,\n"
     "2 bad arguments.\n";
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -12,7 +13,12 @@ int create_part_file(const std::string& path, std::string& part, std::string& er
   const size_t slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const std::string text = dir + "." + name + ".part-XXXXXX";
+  // A name that leaves no room for the suffix stands in shorter, cut.
+  const std::string suffix = ".part-XXXXXX";
+  const bool cut = name.size() > suffix.size() + 2 && (name.size() + suffix.size() + 1 > NAME_MAX ||
+                                                       path.size() + suffix.size() + 1 >= PATH_MAX);
+  const std::string text =
+      dir + "." + (cut ? name.substr(0, name.size() - suffix.size() - 2) : name) + suffix;
   std::vector<char> pattern(text.begin(), text.end());
   pattern.push_back('\0');
   const int fd = mkstemp(pattern.data());

@@ -5,7 +5,8 @@
 
 #include <string>
 
-// Creates an empty file of a fresh name beside `path` (".NAME.part-XXXXXX"),
-// with the permissions a new file gets; gives its descriptor and its name
+// Creates an empty file of a fresh name beside `path` (".NAME.part-XXXXXX",
+// NAME cut to make it shorter than the name itself where that would be too
+// long), with the permissions a new file gets; gives its descriptor and its name
 // in `part`, or -1 with `error` set (and errno as mkstemp left it).
 int create_part_file(const std::string& path, std::string& part, std::string& error);
