@@ -29,6 +29,7 @@ bool finish_part(const std::string& part, const std::string& path, bool ok, std:
     ok = false;
   }
   if (!ok) unlink(part.c_str());
+  release_part_file(part);
   return ok;
 }
 

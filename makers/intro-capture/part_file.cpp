@@ -5,9 +5,40 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// Names copied before their slot is marked used, so that a signal handler
+// reads only whole names.
+constexpr int PART_SLOTS = 8;
+char part_names[PART_SLOTS][PATH_MAX];
+volatile std::sig_atomic_t part_used[PART_SLOTS];
+
+void remember_part_file(const std::string& part) {
+  if (part.size() >= PATH_MAX) return;
+  for (int i = 0; i < PART_SLOTS; ++i) {
+    if (part_used[i]) continue;
+    std::memcpy(part_names[i], part.c_str(), part.size() + 1);
+    part_used[i] = 1;
+    return;
+  }
+}
+
+}  // namespace
+
+void release_part_file(const std::string& part) {
+  for (int i = 0; i < PART_SLOTS; ++i)
+    if (part_used[i] && part == part_names[i]) part_used[i] = 0;
+}
+
+void remove_part_files() {
+  for (int i = 0; i < PART_SLOTS; ++i)
+    if (part_used[i]) unlink(part_names[i]);
+}
 
 int create_part_file(const std::string& path, std::string& part, std::string& error) {
   const size_t slash = path.rfind('/');
@@ -33,5 +64,6 @@ int create_part_file(const std::string& path, std::string& part, std::string& er
   umask(mask);
   fchmod(fd, 0666 & ~mask);
   part = pattern.data();
+  remember_part_file(part);
   return fd;
 }

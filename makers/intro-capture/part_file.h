@@ -10,3 +10,10 @@
 // long), with the permissions a new file gets; gives its descriptor and its name
 // in `part`, or -1 with `error` set (and errno as mkstemp left it).
 int create_part_file(const std::string& path, std::string& part, std::string& error);
+
+// The part files made and not yet named or removed are remembered (a few at
+// a time): the caller says when one is done with.
+void release_part_file(const std::string& part);
+
+// Removes every part file still remembered. Safe in a signal handler.
+void remove_part_files();

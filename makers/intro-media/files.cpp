@@ -96,10 +96,12 @@ bool write_replacing(const std::string& path,
   if (!write(part, why) || std::rename(part.c_str(), path.c_str()) != 0) {
     if (why.empty()) why = std::strerror(errno);
     unlink(part.c_str());
+    release_part_file(part);
     error = "cannot write " + printable(path) + ": " + why +
             ": give --out a folder you may write in, with room";
     return false;
   }
+  release_part_file(part);
   return true;
 }
 

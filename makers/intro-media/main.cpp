@@ -3,6 +3,7 @@
 // and says what it did and what to look at.
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "message.h"
 #include "music.h"
 #include "options.h"
+#include "part_file.h"
 #include "picture.h"
 #include "preview.h"
 
@@ -414,7 +416,16 @@ int do_music(const MediaOptions& a) {
 
 }  // namespace
 
+// Ctrl-C or a kill while a file is written: its hidden part file goes, then
+// the signal ends the run as it would have.
+static void on_interrupt(int signal_number) {
+  remove_part_files();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
 int main(int argc, char** argv) {
+  for (const int signal_number : {SIGINT, SIGTERM}) std::signal(signal_number, on_interrupt);
   MediaOptions a;
   std::string error;
   if (!parse_media_options(std::vector<std::string>(argv + 1, argv + argc), a, error))

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1497,6 +1498,39 @@ TEST(Inputs, WrongFilesAreRefusedSayingWhatTheyAreAndWhatToDo) {
 
 // A link where the tool writes (a maker's own, or one planted) is replaced
 // by the new file; the file it points at is never written.
+// A kill while a file is being written: the hidden part file goes with the
+// run, and the file of that name from before stays as it was.
+TEST(Outputs, AKillWhileAFileIsWrittenLeavesNoPartFile) {
+  struct {
+    std::vector<std::string> args;
+    const char* at;  // the part file that is about to be named
+    const char* file;
+  } cases[] = {
+      {{"picture", ICON}, "1", "background.bmp"},
+      {{"picture", ICON}, "2", "preview.png"},
+      {{"font", DEJAVU}, "1", "font.bmp"},
+      {{"font", DEJAVU}, "2", "font-preview.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.at);
+    TempFolder tmp;
+    fs::create_directory(tmp / "m");
+    write_file(tmp / ("m/" + std::string(c.file)), "from before\n");
+    ProcessSpec launch;
+    launch.argv = {INTRO_MEDIA_BINARY};
+    launch.argv.insert(launch.argv.end(), c.args.begin(), c.args.end());
+    launch.argv.insert(launch.argv.end(), {"--out", tmp / "m"});
+    launch.timeout_seconds = 120;
+    launch.env = {
+        {"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", SIGNAL_AT_RENAME}, {"SIGNAL_AT_RENAME", c.at}};
+    const ProcessResult r = run_process(launch);
+    EXPECT_EQ(r.signal, SIGTERM) << r.exit_status << "\n" << r.err;
+    for (const auto& e : fs::directory_iterator(tmp / "m"))
+      EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    EXPECT_EQ(read_file(tmp / ("m/" + std::string(c.file))), "from before\n");
+  }
+}
+
 TEST(Outputs, LinksInTheFolderAreReplacedNeverFollowed) {
   TempFolder tmp;
   write_file(tmp / "keep.png", "the maker's own file");
