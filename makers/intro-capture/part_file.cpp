@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -66,4 +67,32 @@ int create_part_file(const std::string& path, std::string& part, std::string& er
   part = pattern.data();
   remember_part_file(part);
   return fd;
+}
+
+std::string printable(const std::string& text) {
+  std::string out;
+  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned c = b(i);
+    // A whole UTF-8 sequence of a printable character stays as it is.
+    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    bool whole = n >= 0 && i + size_t(n) < text.size() + (n == 0 ? 1 : 0);
+    for (int k = 1; whole && k <= n; ++k)
+      whole = i + size_t(k) < text.size() && (b(i + size_t(k)) & 0xC0) == 0x80;
+    // C1 controls (U+0080..U+009F) are C2 80..C2 9F.
+    if (whole && n == 1 && c == 0xC2 && b(i + 1) < 0xA0) whole = false;
+    if (whole && n == 0 && c >= 0x20 && c != 0x7F) {
+      out += char(c);
+      ++i;
+    } else if (whole && n > 0) {
+      out.append(text, i, size_t(n) + 1);
+      i += size_t(n) + 1;
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      out += buf;
+      ++i;
+    }
+  }
+  return out;
 }

@@ -1,6 +1,7 @@
 // A file written under a temporary name beside the one asked for and given
 // its name only when it is whole, so that a failed or interrupted run never
-// leaves half a file under that name, nor replaces the one that was there.
+// leaves half a file under that name, nor replaces the one that was there;
+// and a file's name as the tools show it.
 #pragma once
 
 #include <string>
@@ -17,3 +18,8 @@ void release_part_file(const std::string& part);
 
 // Removes every part file still remembered. Safe in a signal handler.
 void remove_part_files();
+
+// A name or text as a person reads it on a terminal: control characters and
+// bytes that are not UTF-8 become \xNN, so nothing read can move the cursor
+// or cut the line.
+std::string printable(const std::string& text);

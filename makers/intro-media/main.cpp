@@ -48,7 +48,8 @@ EmbeddedBlob folder_or_own(const std::string& path, size_t length, const Embedde
   return EmbeddedBlob{keep.data(), keep.size()};
 }
 
-void preview_folder(const std::string& out) {
+// Writes preview.png; false, said on standard error, when it cannot.
+bool preview_folder(const std::string& out) {
   std::vector<uint8_t> bg, font, text;
   bool own_bg, own_font, own_text;
   EmbeddedAssets media = EMBEDDED_ASSETS;
@@ -65,20 +66,25 @@ void preview_folder(const std::string& out) {
         break;
       }
   const std::string path = out + "/preview.png";
-  std::string error;
+  std::string error, unusable;
   if (!write_replacing(
           path,
           [&](const std::string& part, std::string& why) {
-            return write_preview(media, part, why);
+            return write_preview(media, part, why, unusable);
           },
           error)) {
-    std::printf("No preview: %s\n", error.c_str());
-    return;
+    if (!unusable.empty())
+      error = printable(out) + "/" + unusable +
+              ", already in the folder, is not one the intro can show (damaged, or not written by "
+              "this tool): make it again with intro-media, or remove it";
+    std::fprintf(stderr, "intro-media: no preview: %s\n", error.c_str());
+    return false;
   }
   std::printf(
       "Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
-      path.c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
+      printable(path).c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
       own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
+  return true;
 }
 
 // Codes 33..90 whose cells in a font strip hold no pixel.
@@ -150,9 +156,8 @@ void check_font_against_message(const std::string& out) {
 }
 
 void next_steps(const std::string& out) {
-  const std::string o = printable(out);
   std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n",
-              o.c_str(), o.c_str());
+              printable(out).c_str(), shell_word(out).c_str());
 }
 
 int do_picture(const MediaOptions& a) {
@@ -198,9 +203,9 @@ int do_picture(const MediaOptions& a) {
   if (r.band.near_red_share > 0.25)
     std::printf(
         "Warning: much of the band is close to red, where the letters' red outline disappears.\n");
-  preview_folder(a.out);
+  const bool previewed = preview_folder(a.out);
   next_steps(a.out);
-  return 0;
+  return previewed ? 0 : 1;
 }
 
 // The strip in its own colours, each pixel drawn 2 x 2, for looking at the glyphs.
@@ -274,11 +279,14 @@ int do_font(const MediaOptions& a) {
                 code_list(r.reshaped).c_str());
   check_font_against_message(a.out);
   const std::string strip_png = a.out + "/font-preview.png";
-  if (write_strip_png(r.bmp, strip_png, error))
+  const bool strip = write_strip_png(r.bmp, strip_png, error);
+  if (strip)
     std::printf("Look at %s: every glyph, twice the size.\n", printable(strip_png).c_str());
-  preview_folder(a.out);
+  else
+    std::fprintf(stderr, "intro-media: no glyph preview: %s\n", error.c_str());
+  const bool previewed = preview_folder(a.out);
   next_steps(a.out);
-  return 0;
+  return strip && previewed ? 0 : 1;
 }
 
 int do_message(const MediaOptions& a) {
@@ -294,6 +302,8 @@ int do_message(const MediaOptions& a) {
     return refuse("the text cannot be the scroll message:" + all);
   }
   for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
+  if (r.changes_unlisted > 0)
+    std::printf("Changed in %zu more places (not listed).\n", r.changes_unlisted);
   const double pass = message_pass_seconds();
   const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
   std::printf(
@@ -316,9 +326,9 @@ int do_message(const MediaOptions& a) {
     return refuse(error);
   std::printf("Wrote %s (823 characters, no newline).\n", printable(path).c_str());
   check_font_against_message(a.out);
-  preview_folder(a.out);
+  const bool previewed = preview_folder(a.out);
   next_steps(a.out);
-  return 0;
+  return previewed ? 0 : 1;
 }
 
 void describe_play(const MusicReport& r) {

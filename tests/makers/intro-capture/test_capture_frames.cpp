@@ -414,3 +414,18 @@ TEST(CaptureFrames, AFolderTooLongForTheFrameNamesIsRefused) {
   EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
   EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
+
+// A newline or an escape in a name is shown escaped in the reports.
+TEST(CaptureFrames, NamesAreShownEscaped) {
+  const TempFolder dir;
+  const std::string out = dir / "a\nb \x1B[31mred";
+  const ProcessResult r = run_capture({"--out", out, "--frames", "0", "--wav", "--seconds", "1"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ((r.out + r.err).find('\x1B'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("PNG files written to " + dir.path() + "/a\\x0Ab \\x1B[31mred: 1"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(dir.path() + "/a\\x0Ab \\x1B[31mred/music.wav: 1.00 s"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(read_png(out + "/frame-00000.png").ok);
+}

@@ -1531,6 +1531,118 @@ TEST(Outputs, AKillWhileAFileIsWrittenLeavesNoPartFile) {
   }
 }
 
+// A preview that cannot be written, or that the folder's own files spoil,
+// fails the run with a word on why; the file asked for is written all the same.
+TEST(Outputs, PreviewsThatCannotBeWrittenFailTheRunSayingWhy) {
+  TempFolder tmp;
+  write_file(tmp / "text.txt", "hello there\n");
+  std::string garbage(77878, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 7 % 251);
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* in_the_way;  // a folder at this name, or with `garbage` a file
+    bool with_garbage;
+    const char* says;
+    const char* written;
+  } cases[] = {
+      {"PreviewNameTaken",
+       {"picture", ICON},
+       "preview.png",
+       false,
+       "intro-media: no preview: ",
+       "background.bmp"},
+      {"GlyphPreviewNameTaken",
+       {"font", DEJAVU},
+       "font-preview.png",
+       false,
+       "intro-media: no glyph preview: ",
+       "font.bmp"},
+      {"DamagedBackgroundInTheFolder",
+       {"message", tmp / "text.txt"},
+       "background.bmp",
+       true,
+       "/background.bmp, already in the folder, is not one the intro can show",
+       "message.txt"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = tmp / c.name;
+    fs::create_directory(out);
+    if (c.with_garbage)
+      write_file(out + "/" + c.in_the_way, garbage);
+    else
+      fs::create_directory(out + "/" + c.in_the_way);
+    const ProcessResult r = media(c.args, out);
+    EXPECT_EQ(r.exit_status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+    if (c.with_garbage) {
+      EXPECT_EQ(r.err.find("give --out a folder you may write in"), std::string::npos)
+          << c.name << "\n"
+          << r.err;
+    }
+    EXPECT_TRUE(fs::is_regular_file(out + "/" + c.written)) << c.name;
+  }
+  // Room for the strip (12 kB) and its glyph preview (4 kB), not for the
+  // preview (100 kB): as on a disk that fills up. A file may grow to 100
+  // blocks of 512 bytes, and past that a write fails (its signal ignored).
+  const ProcessResult full = run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 100 && exec \"$@\"",
+                                  "sh", INTRO_MEDIA_BINARY, "font", DEJAVU, "--out", tmp / "full"});
+  EXPECT_EQ(full.exit_status, 1) << full.out;
+  EXPECT_NE(full.err.find("intro-media: no preview: cannot write "), std::string::npos) << full.err;
+  EXPECT_TRUE(fs::is_regular_file(tmp / "full/font.bmp"));
+  EXPECT_TRUE(fs::is_regular_file(tmp / "full/font-preview.png"));
+  EXPECT_FALSE(fs::exists(tmp / "full/preview.png"));
+}
+
+// Names with control characters are shown escaped, and the build command
+// suggested gives the folder's own name back through the shell.
+TEST(Outputs, NamesAreShownEscapedAndQuotedForTheShell) {
+  TempFolder tmp;
+  write_file(tmp / "text.txt", "hello there\n");
+  for (const std::string name : {"out dir", "it's", "line\nbreak \x1B[31mred", "plain-1.x"}) {
+    SCOPED_TRACE(name);
+    const std::string out = tmp / name;
+    const ProcessResult r = media({"message", tmp / "text.txt"}, out);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ((r.out + r.err).find('\x1B'), std::string::npos) << r.out;
+    if (name.find('\n') != std::string::npos) {
+      EXPECT_EQ((r.out + r.err).find(name), std::string::npos) << "shown raw:\n" << r.out;
+      EXPECT_NE(r.out.find("Look at " + tmp.path() + "/line\\x0Abreak \\x1B[31mred/preview.png"),
+                std::string::npos)
+          << r.out;
+    }
+    const size_t at = r.out.find("-DINTRO_MEDIA_DIR=");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string word = r.out.substr(at + 18, r.out.find('\n', at) - at - 18);
+    const ProcessResult echoed = run({"/bin/bash", "-c", "printf '%s' " + word});
+    EXPECT_EQ(echoed.out, out) << word;
+  }
+}
+
+TEST(Message, ChangesPastTheListedOnesAreCounted) {
+  TempFolder tmp;
+  write_file(tmp / "tabs.txt", "A" + std::string(250, '\t') + "B");
+  const ProcessResult r = media({"message", tmp / "tabs.txt"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  size_t listed = 0;
+  for (size_t at = r.out.find("Changed at line 1, column"); at != std::string::npos;
+       at = r.out.find("Changed at line 1, column", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, 200u);
+  EXPECT_NE(r.out.find("Changed in 50 more places (not listed)."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Changed at and"), std::string::npos);
+}
+
+TEST(Outputs, ALinkToNothingAsTheFolderIsSaidToBeOne) {
+  TempFolder tmp;
+  write_file(tmp / "text.txt", "hello there\n");
+  fs::create_symlink(tmp / "gone", tmp / "dangling");
+  const ProcessResult r = media({"message", tmp / "text.txt"}, tmp / "dangling");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find(tmp / "dangling is a link to nothing"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "gone"));
+}
+
 TEST(Outputs, LinksInTheFolderAreReplacedNeverFollowed) {
   TempFolder tmp;
   write_file(tmp / "keep.png", "the maker's own file");
