@@ -48,8 +48,9 @@ EmbeddedBlob folder_or_own(const std::string& path, size_t length, const Embedde
   return EmbeddedBlob{keep.data(), keep.size()};
 }
 
-// Writes preview.png; false, said on standard error, when it cannot.
-bool preview_folder(const std::string& out) {
+// Writes preview.png; false, said on standard error, when it cannot. `note`
+// ends the line that names it.
+bool preview_folder(const std::string& out, const std::string& note = "") {
   std::vector<uint8_t> bg, font, text;
   bool own_bg, own_font, own_text;
   EmbeddedAssets media = EMBEDDED_ASSETS;
@@ -81,9 +82,11 @@ bool preview_folder(const std::string& out) {
     return false;
   }
   std::printf(
-      "Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
+      "Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s "
+      "message%s.\n",
       printable(path).c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
-      own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
+      own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this",
+      note.c_str());
   return true;
 }
 
@@ -203,7 +206,8 @@ int do_picture(const MediaOptions& a) {
   if (r.band.near_red_share > 0.25)
     std::printf(
         "Warning: much of the band is close to red, where the letters' red outline disappears.\n");
-  const bool previewed = preview_folder(a.out);
+  const bool previewed = preview_folder(
+      a.out, image.warnings.empty() ? "" : " (the picture's damaged data would show there)");
   next_steps(a.out);
   return previewed ? 0 : 1;
 }

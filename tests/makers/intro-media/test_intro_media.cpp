@@ -1715,6 +1715,26 @@ TEST(Picture, DamagedAndHugeJpegsAreRefusedBeforeTheyAreDecoded) {
   }
 }
 
+// Bytes libjpeg skips with a warning (here before the end marker): the
+// picture is taken, and both the warning and the preview's line say so.
+TEST(Picture, AJpegDecodedWithWarningsIsTakenSayingSo) {
+  TempFolder tmp;
+  ASSERT_EQ(run({CONVERT, WALLPAPER, "-resize", "640x360", tmp / "p.jpg"}).exit_status, 0);
+  std::string jpeg = read_file(tmp / "p.jpg");
+  ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+  jpeg.insert(jpeg.size() - 2, "\x12\x34\x56");
+  write_file(tmp / "extra.jpg", jpeg);
+  const ProcessResult r = media({"picture", tmp / "extra.jpg"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("Warning: " + tmp / "extra.jpg" + ": the JPEG has damaged data (1 place"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("own message (the picture's damaged data would show there)."),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::is_regular_file(tmp / "m/background.bmp"));
+}
+
 // Without gAMA or sRGB, libpng takes 16-bit samples for linear light; they
 // are sRGB levels like the 8-bit ones, as every viewer shows them.
 TEST(Picture, ASixteenBitPngWithoutGammaLooksLikeItsEightBitCopy) {
