@@ -524,46 +524,39 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
       pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
   size_t first = b.size();
   for (size_t s : object_starts(b, l)) first = std::min(first, s);
-  if (first < header_end && first >= pointers_end) {
-    // The pointer list cannot grow without moving the pan table under the
-    // object, or the object off its paragraph.
-    error = "the song ends on a row that pattern " + std::to_string(pattern) +
-            " also plays earlier, so the jump needs a copy of the pattern, and the header has no "
-            "room for the copy's pointer: an instrument or pattern begins at " +
-            hex(first) + ", inside the channel pan table the header is said to end with (" +
-            hex(pointers_end) + " to " + hex(header_end) +
-            "), as some trackers write it. Choose a loop in a tracker, or save the module again "
-            "there, then give --loop again";
-    return false;
-  }
-  if (first < header_end) {
+  if (first < pointers_end) {
     // Moving the objects up would move part of the header with them.
     error = "an instrument, sample or pattern is said to lie at " + hex(first) +
             ", inside the file's header: the "
             "module is damaged; save it again from the tracker";
     return false;
   }
-  if (header_end + 2 > first) {
-    // Make a paragraph of room: the objects move up by one, and so do their pointers.
+  // The pan table as libmikmod reads it, also where an object overlaps it
+  // (some trackers wrote it so): written whole after the grown list.
+  const std::vector<uint8_t> pan(b.begin() + long(pointers_end), b.begin() + long(header_end));
+  const size_t room = header_end + 2 > first ? (header_end + 2 - first + 15) / 16 : 0;
+  if (room > 0) {
+    // Make paragraphs of room: the objects move up, and so do their pointers.
     const auto bump = [&](size_t where) {
       const unsigned v = le16(b, where);
-      if (v) b[where] = uint8_t((v + 1) & 255), b[where + 1] = uint8_t((v + 1) >> 8);
+      if (v) b[where] = uint8_t((v + room) & 255), b[where + 1] = uint8_t((v + room) >> 8);
       return v;
     };
     for (int i = 0; i < l.instruments; ++i) {
       const size_t ins = size_t(bump(0x60 + size_t(l.orders) + 2 * size_t(i))) << 4;
       if (ins && ins + 0x10 <= b.size() && b[ins] == 1) {
         size_t seg = (size_t(b[ins + 0x0D]) << 16) | le16(b, ins + 0x0E);
-        if (seg) ++seg;
+        if (seg) seg += room;
         b[ins + 0x0D] = uint8_t(seg >> 16), b[ins + 0x0E] = uint8_t(seg & 255),
                 b[ins + 0x0F] = uint8_t((seg >> 8) & 255);
       }
     }
     for (int p = 0; p < l.patterns; ++p)
       bump(0x60 + size_t(l.orders) + 2 * size_t(l.instruments + p));
-    b.insert(b.begin() + long(first), 16, 0);
+    b.insert(b.begin() + long(first), 16 * room, 0);
   }
   b.insert(b.begin() + long(pointers_end), 2, 0);
+  std::copy(pan.begin(), pan.end(), b.begin() + long(pointers_end) + 2);
   b.erase(b.begin() + long(header_end) + 2, b.begin() + long(header_end) + 4);  // the room taken
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {

@@ -81,6 +81,8 @@ bool write_row_effect(std::vector<uint8_t>& bytes, const S3mLayout& layout, int 
 // Gives order `order` a copy of its pattern, as a new last pattern, so that
 // an edit to it leaves the pattern's other orders as they are. The header's
 // pointer list grows by one; when it has no room, everything after it moves
-// up a paragraph and every pointer with it. `new_pattern` is the copy.
+// up by the paragraphs needed and every pointer with it, and the channel pan
+// table is written whole after the list (also where an object overlapped
+// it). `new_pattern` is the copy.
 bool copy_pattern_for_order(std::vector<uint8_t>& bytes, const S3mLayout& layout, int order,
                             int& new_pattern, std::string& error);

@@ -747,6 +747,9 @@ struct Song {
   std::vector<int> orders;  // 254 "+++", 255 "---"
   std::vector<std::vector<Cell>> patterns;
   int channels = 2, sample_volume = 24, amplitude = 60, global_volume = 64;
+  // Header byte 0x35: 252 says a channel pan table follows the pointers, here
+  // with no room left for it, so that it overlaps the instrument's header.
+  int pan_table = 0;
 };
 
 std::string build_s3m(const Song& song) {
@@ -763,6 +766,7 @@ std::string build_s3m(const Song& song) {
   put16(0x28, 0x1320), put16(0x2A, 2);
   std::memcpy(&m[0x2C], "SCRM", 4);
   m[0x30] = char(song.global_volume), m[0x31] = 6, m[0x32] = 125, m[0x33] = char(0xB0);
+  m[0x35] = char(song.pan_table);
   for (int ch = 0; ch < 32; ++ch) m[0x40 + ch] = char(ch < song.channels ? (ch % 2 ? 8 : 0) : 255);
   for (int o : orders) m += char(o);
   const size_t pointers = m.size();
@@ -929,6 +933,31 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  0.0,
                  "order 3 (pattern 2), row 63, the last row the song plays: added B00"},
+        // The pan table overlaps the instrument: the jump is written in
+        // place, and for the copy the header grows by the paragraphs the
+        // whole table needs.
+        LoopCase{"APanTableOverlappingTheInstrument",
+                 [] {
+                   Song s{{0, 1}, TWO_PLAIN};
+                   s.pan_table = 252;
+                   return s;
+                 }(),
+                 {"--loop"},
+                 15.36,
+                 0,
+                 0.0,
+                 "row 63, the last row the song plays: added B00 on channel 1, empty there"},
+        LoopCase{"EndsOnAPatternPlayedBeforeWithAnOverlappedPanTable",
+                 [] {
+                   Song s{{0, 1, 0}, TWO_PLAIN};
+                   s.pan_table = 252;
+                   return s;
+                 }(),
+                 {"--loop", "1"},
+                 23.04,
+                 1,
+                 7.68,
+                 "order 2 now has a copy of it of its own, pattern 2"},
         // Order 1 is the first one played, and position 0 to libmikmod.
         LoopCase{"MarkersAndAnEmptyOrder",
                  Song{{254, 0, 1, 255, 1}, TWO_PLAIN},
