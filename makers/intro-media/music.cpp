@@ -677,12 +677,15 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
         int(std::find_if(l.order_list.begin(), l.order_list.end(),
                          [&](int o) { return o == 255 || (o >= l.patterns && o < 254); }) -
             l.order_list.begin());
+    const bool marker = l.order_list[size_t(first_end)] == 255;
     r.problems.push_back(
         "order " + std::to_string(first_end) +
-        " names a pattern the file does not have, which ends the song for libmikmod unless a "
-        "jump (Bxx) in the song names an order after it; the loop's jump takes the place of the "
-        "only such jump, so the song would end there: give order " +
-        std::to_string(first_end) + " a pattern (or remove it) in a tracker, then try again");
+        (marker ? " is \"---\", the song's end" : " names a pattern the file does not have") +
+        ", which ends the song for libmikmod unless a jump (Bxx) in the song names an order "
+        "after it; the loop's jump takes the place of the only such jump, so the song would end "
+        "there: " +
+        (marker ? "remove the \"---\"" : "give order " + std::to_string(first_end) + " a pattern") +
+        " (or choose the loop) in a tracker, then try again");
     return false;
   }
   // As the intro plays it now: the jump where it was asked, and nothing

@@ -1341,6 +1341,12 @@ TEST(Music, OrdersAndPatternsLibmikmodReadsOtherwiseAreRefusedSayingWhy) {
        {"--loop", "1"},
        "order 2 names a pattern the file does not have, which ends the song for libmikmod unless "
        "a jump (Bxx) in the song names an order after it"},
+      // The same past the song's end ("---").
+      {"TheOnlyJumpPastTheSongsEnd",
+       build_s3m(Song{{0, 1, 255, 2}, {{}, {}, {{63, 0, 2, 3}}}}),
+       {"--loop", "1"},
+       "order 2 is \"---\", the song's end, which ends the song for libmikmod unless a jump "
+       "(Bxx) in the song names an order after it"},
       // libmikmod reads a pattern without data from the header, global volume included.
       {"VolumeOfASongWithAPatternWithoutData",
        with_pointer(three_plain, 2, 0),
