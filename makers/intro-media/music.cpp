@@ -251,6 +251,8 @@ struct Trace {
   std::map<std::pair<int, int>, int> starts;  // times each (pattern, row) began
   std::map<std::pair<int, int>, int> position_starts;  // and each (position, row)
   int volume_order = -1, volume_row = -1;              // the first Vxx played
+  int end_volume = -1, initial_volume = -1;            // libmikmod's global volume (0..128)
+  bool end_on_last_position = false;                   // the last row is on the last position
   bool end_delayed = false;                            // a pattern delay (SEx) held the last row
   int landed_position = -1, landed_row = -1;           // the first row played after the jump back
   long landed_frame = 0;                               // and when it began
@@ -380,6 +382,8 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
       t.volume_order = real_pos < int(orders.size()) ? orders[size_t(real_pos)] : -1,
       t.volume_row = real_row;
     t.end_position = real_pos, t.end_row = real_row;
+    t.end_volume = mod->volume, t.initial_volume = std::min<int>(mod->initvolume, 128);
+    t.end_on_last_position = real_pos == mod->numpos - 1;
     if (jumped_now && p <= real_pos) pending_back = true, t.to_position = p;
   }
   Player_Stop();
@@ -574,6 +578,26 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   r.end_order = orders[size_t(before.end_position)], r.end_pattern = end_pattern,
   r.end_row = before.end_row;
   r.song_end_seconds = double(before.end_frame) / MIX_FREQUENCY;
+  if (before.end_on_last_position && before.end_volume != before.initial_volume) {
+    // libmikmod sets the global volume back to the header's as a jump on
+    // the last order starts.
+    char text[500];
+    std::snprintf(text, sizeof text,
+                  "the song ends on the last order with a global volume of %d (set by effect V%s), "
+                  "and libmikmod puts the global volume back to the header's %d as a jump there "
+                  "starts, so its last row would sound different: write the jump back in a tracker "
+                  "(with V%02X on a channel after the jump's, which keeps the volume), or end the "
+                  "song on an earlier order",
+                  before.end_volume / 2,
+                  before.volume_order >= 0
+                      ? (", first at order " + std::to_string(before.volume_order) + ", row " +
+                         std::to_string(before.volume_row))
+                            .c_str()
+                      : "",
+                  before.initial_volume / 2, before.end_volume / 2);
+    r.problems.push_back(text);
+    return false;
+  }
   const int loop_order = e.loop_order < 0 ? orders[0] : e.loop_order;
   const auto at = std::find(orders.begin(), orders.end(), loop_order);
   if (at == orders.end() || at - orders.begin() > before.end_position) {
@@ -655,6 +679,13 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
                   "63, and from there "
                   "to order %d, row 0",
                   edit.what.c_str(), jump_order, loop_order);
+    r.changes.push_back(buf);
+  }
+  if (!edit.shared_with.empty()) {
+    std::snprintf(buf, sizeof buf,
+                  "  pattern %d's bytes are %s's too, so the pattern is edited in a copy of its "
+                  "own at the end of the file, %s (the old bytes stay as they were)",
+                  pattern, edit.shared_with.c_str(), hex(edit.pattern_to).c_str());
     r.changes.push_back(buf);
   }
   if (edit.moved) {

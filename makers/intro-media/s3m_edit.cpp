@@ -155,6 +155,65 @@ bool jumps_past_first_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
   return false;
 }
 
+// Another object whose bytes lie in [from, to), where an edit in place would
+// change it: said as "instrument 3's sample", or empty when none does.
+std::string sharer(const std::vector<uint8_t>& b, const S3mLayout& l, int pattern, size_t from,
+                   size_t to) {
+  const auto meets = [&](size_t at, size_t length) { return at < to && from < at + length; };
+  const size_t pointers = 0x60 + size_t(l.orders), lists_end = pointers_end(l);
+  if (b[0x35] == 252 && meets(lists_end, 32)) return "the channel pan table";
+  for (int i = 0; i < l.instruments; ++i) {
+    const size_t at = size_t(le16(b, pointers + 2 * size_t(i))) << 4;
+    const std::string name = "instrument " + std::to_string(i + 1);
+    if (at == 0 || at + 0x50 > b.size()) continue;
+    if (meets(at, 0x50)) return name + "'s header";
+    if (b[at] != 1) continue;
+    const size_t sample = ((size_t(b[at + 0x0D]) << 16) | le16(b, at + 0x0E)) << 4;
+    size_t length = le16(b, at + 0x10) | (size_t(le16(b, at + 0x12)) << 16);
+    if (b[at + 0x1F] & 2) length *= 2;
+    if (b[at + 0x1F] & 4) length *= 2;
+    if (sample && meets(sample, length)) return name + "'s sample";
+  }
+  for (int p = 0; p < l.patterns; ++p) {
+    std::vector<PackedRow> rows;
+    size_t end = 0;
+    const size_t at = l.pattern_at[size_t(p)];
+    if (p != pattern && unpack(b, at, rows, end) &&
+        meets(at == 0 ? 2 : at, end - (at == 0 ? 2 : at)))
+      return pattern_name(p);
+  }
+  return "";
+}
+
+// A pattern whose bytes are another object's too is edited in a copy of its
+// own at the end of the file; its old bytes stay for the other object.
+bool edit_apart(std::vector<uint8_t>& b, S3mLayout& l, int pattern, LoopEdit& edit,
+                std::string& error) {
+  std::vector<PackedRow> rows;
+  size_t end = 0;
+  const size_t at = l.pattern_at[size_t(pattern)];
+  if (!unpack(b, at, rows, end)) return true;  // said by the caller
+  const std::string other = sharer(b, l, pattern, at, end);
+  if (other.empty()) return true;
+  const size_t to = (b.size() + 15) / 16 * 16;
+  if (to / 16 > 0xFFFF) {
+    error = pattern_name(pattern) + " shares its bytes with " + other +
+            ", and the file is too large to give it a copy of its own at its end (pattern "
+            "pointers reach only the first MiB of a file): save the module again from a tracker, "
+            "then give --loop again";
+    return false;
+  }
+  const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(end));
+  b.resize(to, 0);
+  b.insert(b.end(), copy.begin(), copy.end());
+  pad_after_pattern(b);
+  const size_t pointer = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + pattern);
+  b[pointer] = uint8_t((to / 16) & 255), b[pointer + 1] = uint8_t((to / 16) >> 8);
+  l.pattern_at[size_t(pattern)] = to;
+  edit.shared_with = other, edit.pattern_from = at, edit.pattern_to = to;
+  return true;
+}
+
 }  // namespace
 
 size_t header_rows_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
@@ -282,20 +341,28 @@ std::vector<int> used_channels(const std::vector<uint8_t>& b, const S3mLayout& l
   return channels;
 }
 
-bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
-                     int to_order, const std::vector<int>& channels, LoopEdit& edit,
-                     std::string& error) {
+namespace {
+
+bool put_row_effect(std::vector<uint8_t>& b, const S3mLayout& layout, int pattern, int row,
+                    int command, int value, const std::vector<int>& channels, LoopEdit& edit,
+                    std::string& error);
+
+bool put_loop_jump(std::vector<uint8_t>& b, const S3mLayout& layout, int pattern, int row,
+                   int to_order, const std::vector<int>& channels, LoopEdit& edit,
+                   std::string& error) {
   edit = LoopEdit{};
   edit.pattern = pattern, edit.row = row;
-  if (pattern < 0 || pattern >= l.patterns) {
+  if (pattern < 0 || pattern >= layout.patterns) {
     error = "there is no " + pattern_name(pattern) + " to write the jump into";
     return false;
   }
-  const size_t at = l.pattern_at[size_t(pattern)];
-  if (at == 0) {
+  if (layout.pattern_at[size_t(pattern)] == 0) {
     error = no_data(pattern);
     return false;
   }
+  S3mLayout l = layout;
+  if (!edit_apart(b, l, pattern, edit, error)) return false;
+  const size_t at = l.pattern_at[size_t(pattern)];
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (!unpack(b, at, rows, data_end)) {
@@ -336,18 +403,21 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
     edit.what += std::string(" with ") + jump;
     return true;
   }
-  return write_row_effect(b, l, pattern, row, COMMAND_JUMP, to_order, channels, edit, error);
+  return put_row_effect(b, l, pattern, row, COMMAND_JUMP, to_order, channels, edit, error);
 }
 
-bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
-                      int command, int value, const std::vector<int>& channels, LoopEdit& edit,
-                      std::string& error) {
+bool put_row_effect(std::vector<uint8_t>& b, const S3mLayout& layout, int pattern, int row,
+                    int command, int value, const std::vector<int>& channels, LoopEdit& edit,
+                    std::string& error) {
   edit.pattern = pattern, edit.row = row;
-  const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
-  if (at == 0 && pattern >= 0 && pattern < l.patterns) {
+  const bool named = pattern >= 0 && pattern < layout.patterns;
+  if (named && layout.pattern_at[size_t(pattern)] == 0) {
     error = no_data(pattern);
     return false;
   }
+  S3mLayout l = layout;
+  if (named && !edit_apart(b, l, pattern, edit, error)) return false;
+  const size_t at = named ? l.pattern_at[size_t(pattern)] : 0;
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (at == 0 || !unpack(b, at, rows, data_end)) {
@@ -494,6 +564,27 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   b[pointer] = uint8_t((to / 16) & 255), b[pointer + 1] = uint8_t((to / 16) >> 8);
   edit.moved = true, edit.pattern_from = at, edit.pattern_to = to;
   return true;
+}
+
+}  // namespace
+
+// The bytes stay as they were when the edit cannot be made.
+bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
+                     int to_order, const std::vector<int>& channels, LoopEdit& edit,
+                     std::string& error) {
+  const std::vector<uint8_t> unedited = b;
+  if (put_loop_jump(b, l, pattern, row, to_order, channels, edit, error)) return true;
+  b = unedited;
+  return false;
+}
+
+bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
+                      int command, int value, const std::vector<int>& channels, LoopEdit& edit,
+                      std::string& error) {
+  const std::vector<uint8_t> unedited = b;
+  if (put_row_effect(b, l, pattern, row, command, value, channels, edit, error)) return true;
+  b = unedited;
+  return false;
 }
 
 bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int order,

@@ -56,7 +56,8 @@ struct LoopEdit {
   int enabled_channel = -1;  // a channel the song did not use, enabled for the effect
   bool moved = false;
   size_t pattern_from = 0, pattern_to = 0;  // file offsets, when the pattern had to move
-  size_t old_packed = 0, new_packed = 0;    // the pattern's packed length before and after
+  std::string shared_with;  // an object the pattern's bytes also were, so it moved to the end
+  size_t old_packed = 0, new_packed = 0;  // the pattern's packed length before and after
 };
 
 // Makes row `row` of `pattern` end with the jump B`to_order`: every jump or
@@ -65,9 +66,9 @@ struct LoopEdit {
 // on that row first; an effect past Z, which libmikmod ignores, counts as
 // free). With none free, a channel the song has no event on takes it, and is
 // enabled in the header when it is not (it plays nothing, so the song sounds
-// the same). A pattern that no longer fits where it lies moves to the end of
-// the file. False, and `bytes`
-// untouched, when no channel is free.
+// the same). A pattern that no longer fits where it lies, or whose bytes are
+// another object's too (a sample, the pan table), moves to the end of the
+// file. False, and `bytes` untouched, when no channel is free.
 bool write_loop_jump(std::vector<uint8_t>& bytes, const S3mLayout& layout, int pattern, int row,
                      int to_order, const std::vector<int>& channels, LoopEdit& edit,
                      std::string& error);

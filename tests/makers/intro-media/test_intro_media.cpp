@@ -1347,6 +1347,13 @@ TEST(Music, OrdersAndPatternsLibmikmodReadsOtherwiseAreRefusedSayingWhy) {
        {"--loop", "1"},
        "order 2 is \"---\", the song's end, which ends the song for libmikmod unless a jump "
        "(Bxx) in the song names an order after it"},
+      // The song lowers its global volume (V20), and a jump on the last order
+      // would set it back to the header's for the last row.
+      {"AJumpOnTheLastOrderWouldResetTheGlobalVolume",
+       build_s3m(Song{{0, 1}, {{{10, 0, 22, 0x20}}, {}}}),
+       {"--loop"},
+       "the song ends on the last order with a global volume of 32 (set by effect V, first at "
+       "order 0, row 10), and libmikmod puts the global volume back to the header's 64"},
       // libmikmod reads a pattern without data from the header, global volume included.
       {"VolumeOfASongWithAPatternWithoutData",
        with_pointer(three_plain, 2, 0),
@@ -1370,6 +1377,32 @@ TEST(Music, OrdersAndPatternsLibmikmodReadsOtherwiseAreRefusedSayingWhy) {
     EXPECT_EQ(r.err.find("a fault of this tool"), std::string::npos) << c.name << "\n" << r.err;
     EXPECT_FALSE(fs::exists(tmp / "m/music.s3m")) << c.name;
   }
+}
+
+// Pattern 1's pointer names pattern 0's bytes: the jump goes into a copy of
+// pattern 1's own, so that pattern 0 plays on as it did.
+TEST(Music, APatternWhoseBytesAreAnothersIsEditedInACopyOfItsOwn) {
+  TempFolder tmp;
+  const std::string plain = build_s3m(Song{{0, 1}, TWO_PLAIN});
+  const size_t pointers = 0x60 + le16_at(plain, 0x20);
+  const std::string song = with_pointer(plain, 2, le16_at(plain, pointers + 2));
+  write_file(tmp / "song.s3m", song);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--loop"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("pattern 1's bytes are pattern 0's too, so the pattern is edited in a copy "
+                       "of its own at the end of the file"),
+            std::string::npos)
+      << r.out;
+  const std::string written = read_file(tmp / "m/music.s3m");
+  EXPECT_EQ(written.substr(0, song.size()),
+            std::string(song).replace(pointers + 4, 2, written.substr(pointers + 4, 2)))
+      << "only pattern 1's pointer changes before the copy";
+  const Render before = play_as_intro(song, 17, -1);
+  const Render after = play_as_intro(written, 40, 20);
+  EXPECT_NEAR(after.loop_at, 15.36 - ROW_SECONDS, 0.01);
+  EXPECT_EQ(after.loop_to, 0);
+  EXPECT_FALSE(after.ended);
+  EXPECT_GE(double(same_frames(before, after)), (15.36 - 0.003) * kMixRate);
 }
 
 // The project's song with one order changed to name a pattern it lacks:
