@@ -471,7 +471,7 @@ bool header_rows_kept(const std::vector<uint8_t>& before, const std::vector<uint
       std::find(l.pattern_at.begin(), l.pattern_at.end(), size_t(0)) - l.pattern_at.begin();
   r.problems.push_back("pattern " + std::to_string(pattern) +
                        " has no data in the file (its pointer is 0), so libmikmod plays the "
-                       "file's header as its rows (bytes 0x2 to " +
+                       "bytes at the file's start as its rows (0x2 to " +
                        hex(end - 1) + "), and the change needs byte " + hex(changed) +
                        " there: the song would sound different. Save it again from a tracker "
                        "(which writes the pattern's rows), then try again");

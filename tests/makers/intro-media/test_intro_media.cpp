@@ -1358,14 +1358,14 @@ TEST(Music, OrdersAndPatternsLibmikmodReadsOtherwiseAreRefusedSayingWhy) {
       {"VolumeOfASongWithAPatternWithoutData",
        with_pointer(three_plain, 2, 0),
        {"--volume", "-6"},
-       "pattern 1 has no data in the file (its pointer is 0), so libmikmod plays the file's header "
-       "as its rows"},
+       "pattern 1 has no data in the file (its pointer is 0), so libmikmod plays the bytes at the "
+       "file's start as its rows (0x2 to "},
       // The last row plays earlier too: the copy it needs changes the header.
       {"LoopCopyInASongWithAPatternWithoutData",
        with_pointer(build_s3m(Song{{1, 0, 1}, {{}, {}}}), 1, 0),
        {"--loop"},
-       "pattern 0 has no data in the file (its pointer is 0), so libmikmod plays the file's header "
-       "as its rows"},
+       "pattern 0 has no data in the file (its pointer is 0), so libmikmod plays the bytes at the "
+       "file's start as its rows (0x2 to "},
   };
   for (const auto& c : cases) {
     write_file(tmp / "song.s3m", c.module);
