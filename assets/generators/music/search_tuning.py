@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Searches the cycle length and the written C-4 rate (c2spd) of a tuned voice
 that keeps one sample for all its notes: the constants `tune` takes in
-instruments.cpp (bass, pads, chip, lead, the low bell). Not run by the build; run it again
+instruments.cpp (bass, chip, lead; the pads and bells with --together). Not run by the build; run it again
 after changing what a voice plays, and put what it prints into
 instruments.cpp (gen_music then measures the result through libmikmod).
 
@@ -18,8 +18,15 @@ note within the bound are ranked by the error above 7 kHz, weighted by how
 long each note sounds, from a render of each note by the same nearest-sample
 rule. gen_music then holds the voice against an interpolating render,
 whose own error moves with the steps as well: measure the first few (the
-chip's ninth with --most-cents 9.5, 746 samples a cycle, the centre pad's
-fifth, 761, and the right pad's fifth, 537, came out closest to it). Needs Debian's python3-numpy.
+chip's ninth with --most-cents 9.5, 746 samples a cycle, came out closest
+to it).
+
+--together searches the bells and the pads as one: where a bell rings over
+a pad on the same pitch class, the two beat unless their pitches agree. Each
+voice in turn takes the rate and the cycle (not a whole number of samples:
+a bell rings once, a pad's loop holds 32 cycles) that bring the pairs it is
+in closest, the others held, from random starts; every note stays within 10
+cents. Needs Debian's python3-numpy.
 """
 import argparse
 import math
@@ -258,8 +265,9 @@ def together(most_cents, restarts):
     for v in voices:
         cycle = 2 ** (offset[v] / 1200)
         off = np.abs(found[v][1][pick[v]] - offset[v]).max()
-        print(f"  {v}: c2spd {found[v][0][pick[v]]}, {cycle:.4f} samples a cycle"
-              f" (32 cycles: {round(32 * cycle)}), notes within {off:.1f} cents")
+        loop = f" (a loop of 32: {round(32 * cycle)} samples)" if v.startswith("pad") else ""
+        print(f"  {v}: c2spd {found[v][0][pick[v]]}, {cycle:.4f} samples a cycle{loop},"
+              f" notes within {off:.1f} cents")
 
 
 def main():
