@@ -6,6 +6,8 @@
 # that turns a report into a frame's figures).
 #   check.sh timings PROGRAM               the manual's cycles for short sequences
 #   check.sh misaligned PROGRAM            one misaligned load is found, and only it
+#   check.sh calibration PROGRAM           the calibrated setting within 10 % of the
+#                                          device's one measurement
 #   check.sh instructions PROGRAM ARGS...  the model counts what qemu's log counts
 #                                          (an argument RUN_DIR: an empty folder)
 #   check.sh cache-c PROGRAM ARGS...       the data misses Debian's cache.c counts, exactly
@@ -82,6 +84,24 @@ pc_write 3 3"
       done <<<"$cases"
     done
     [ "$(field unaligned)" = 0 ] || fail "unaligned accesses in the timing program"
+    ;;
+  calibration)
+    # The routine measured on the device: 7.305 ms a call at 200 MHz. The
+    # calibrated setting must come within 10 % of it; the others bracket it.
+    model ",memory=optimistic:pessimistic:calibrated" "$program"
+    for config in optimistic/round-robin pessimistic/round-robin calibrated/round-robin calibrated/random; do
+      # The last of the three calls: its code in the I-cache.
+      ms=$(awk -v c="$config" '$1 == "region" && $2 == c && $3 == 2 { printf "%.3f", $5 / 200000 }' "$work/report")
+      echo "32-to-16-bit framebuffer routine, $config: $ms ms (the device: 7.305 ms)"
+      [ -n "$ms" ] || { fail "$config: no measured call"; continue; }
+      if [[ $config == calibrated/* ]]; then
+        awk -v ms="$ms" 'BEGIN { exit !(ms >= 7.305 * 0.9 && ms <= 7.305 * 1.1) }' ||
+          fail "$config: $ms ms, more than 10 % from the device's 7.305 ms"
+      fi
+    done
+    low=$(awk '$1 == "region" && $2 == "optimistic/round-robin" && $3 == 2 { print $5 }' "$work/report")
+    high=$(awk '$1 == "region" && $2 == "pessimistic/round-robin" && $3 == 2 { print $5 }' "$work/report")
+    [ -n "$low" ] && [ -n "$high" ] && [ "$low" -lt "$high" ] || fail "the optimistic setting is not the faster"
     ;;
   misaligned)
     model "" "$program"
