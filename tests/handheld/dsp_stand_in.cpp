@@ -51,7 +51,8 @@ uint64_t now_cycles() {
   char text[32] = {};
   // lseek and read: the old ABI passes pread's 64-bit offset differently from
   // what qemu-user expects.
-  if (lseek(device.clock_fd, 0, SEEK_SET) != 0 || read(device.clock_fd, text, sizeof text - 1) <= 0) {
+  if (lseek(device.clock_fd, 0, SEEK_SET) != 0 ||
+      read(device.clock_fd, text, sizeof text - 1) <= 0) {
     return device.follow_from;
   }
   return device.follow_from + strtoull(text, nullptr, 10);

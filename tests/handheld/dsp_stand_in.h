@@ -14,10 +14,10 @@
 #include <cstdint>
 
 struct DspStandInStats {
-  uint64_t written;  // bytes the library wrote
-  long getospace;    // SNDCTL_DSP_GETOSPACE calls
-  long underruns;    // times the device ran dry
-  long overfull;     // writes beyond the free space (a device would block)
+  uint64_t written;         // bytes the library wrote
+  long getospace;           // SNDCTL_DSP_GETOSPACE calls
+  long underruns;           // times the device ran dry
+  long overfull;            // writes beyond the free space (a device would block)
   bool handheld_fragments;  // SNDCTL_DSP_SETFRAGMENT asked for 2 x 4,096 bytes
 };
 

@@ -190,7 +190,8 @@ int work(const char* dir, int frame_count, bool with_music) {
 #ifdef INTRO_HANDHELD
 int voices_playing(const MODULE* module) {
   int playing = 0;
-  for (int v = 0; v < module->numvoices; ++v) playing += Voice_Stopped(static_cast<SBYTE>(v)) ? 0 : 1;
+  for (int v = 0; v < module->numvoices; ++v)
+    playing += Voice_Stopped(static_cast<SBYTE>(v)) ? 0 : 1;
   return playing;
 }
 

@@ -3,7 +3,7 @@
 # frame budget it measures. Environment: QEMU_ARM (Debian's dynamic qemu-arm,
 # which loads plugins), MODELS (the
 # folder with libarm920t.so and Debian's libcache.so), FIGURES (the script
-# that turns a report into a frame's figures), FRAMES (the one that gives the
+# that turns a report into a frame's figures), FRAME_FIGURES (the one that gives the
 # per-frame figures: worst-frames.sh).
 #   check.sh timings PROGRAM               the manual's cycles for short sequences
 #   check.sh misaligned PROGRAM            one misaligned load is found, and only it
@@ -105,7 +105,7 @@ pc_write 3 3"
     done
     low=$(awk '$1 == "region" && $2 == "optimistic/round-robin" && $3 == 2 { print $5 }' "$work/report")
     high=$(awk '$1 == "region" && $2 == "pessimistic/round-robin" && $3 == 2 { print $5 }' "$work/report")
-    [ -n "$low" ] && [ -n "$high" ] && [ "$low" -lt "$high" ] || fail "the optimistic setting is not the faster"
+    if [ -z "$low" ] || [ -z "$high" ] || [ "$low" -ge "$high" ]; then fail "the optimistic setting is not the faster"; fi
     ;;
   misaligned)
     model "" "$program"
@@ -171,7 +171,7 @@ pc_write 3 3"
       rm -rf "$work/run" && mkdir "$work/run"
       model ",memory=$setting,start=mark,clock=$work/run/clock" "$program" work-oss "$work/run" "$frames" "$from" clock
       grep '^device: ' "$work/out"
-      "$FRAMES" "$work/report" "$from" "$mark" | tee -a "$work/figures"
+      "$FRAME_FIGURES" "$work/report" "$from" "$mark" | tee -a "$work/figures"
       [ "$(field unaligned)" = 0 ] || { grep '^unaligned_at' "$work/report" >&2; fail "unaligned accesses"; }
     done
     worst=$(awk '$1 == "calibrated/round-robin" { sub("max=", "", $5); print $5 }' "$work/figures")

@@ -80,13 +80,13 @@
  * model.
  */
 #define _GNU_SOURCE
+#include <fcntl.h>
 #include <inttypes.h>
 #include <stdbool.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -205,8 +205,8 @@ typedef struct {
 static Model models[MAX_CONFIGS];
 static unsigned model_count;
 static bool write_allocate;
-static bool active = true;   /* false until mark 7 with start=mark */
-static int clock_fd = -1;    /* the file the program reads the pacer's clock from */
+static bool active = true; /* false until mark 7 with start=mark */
+static int clock_fd = -1;  /* the file the program reads the pacer's clock from */
 static bool honour_uncached = true;
 static unsigned functions_shown;
 static char* out_path;
@@ -638,9 +638,9 @@ static void mem_access(unsigned vcpu, qemu_plugin_meminfo_t info, uint64_t vaddr
 
 /* Before each read the program makes, the file it reads the clock from gets
  * the first configuration's time: its cycles and the pacer's waits. */
-static void syscall_entry(qemu_plugin_id_t id, unsigned vcpu, int64_t num, uint64_t a1,
-                          uint64_t a2, uint64_t a3, uint64_t a4, uint64_t a5, uint64_t a6,
-                          uint64_t a7, uint64_t a8) {
+static void syscall_entry(qemu_plugin_id_t id, unsigned vcpu, int64_t num, uint64_t a1, uint64_t a2,
+                          uint64_t a3, uint64_t a4, uint64_t a5, uint64_t a6, uint64_t a7,
+                          uint64_t a8) {
   (void)id, (void)vcpu, (void)a1, (void)a2, (void)a3, (void)a4, (void)a5, (void)a6, (void)a7,
       (void)a8;
   enum { NR_READ = 3, NR_PREAD64 = 180 };
