@@ -112,19 +112,20 @@ Instructions beside (the model counts them too, the same as qemu's log):
 $(group "$video_insns") a frame for drawing and presenting, $(group "$mix_insns") for mixing over these
 $frames frames (the instruction count above takes 12 frames from the song's
 start, where fewer channels play). Unaligned data accesses in the whole run:
-$unaligned. The handheld leg fails when a frame takes more than 60 % at the
-pessimistic setting, or on any unaligned access.
+$unaligned. The handheld leg fails when this average frame takes more than
+60 % at the pessimistic setting, on any unaligned access, and on a worst
+frame over 85 % (below).
 
 What the model takes, and from where:
 
 | Part | Model | Source |
 |---|---|---|
 | Instructions | data operation 1 cycle, +1 shifted by a register, +2 writing the PC; B, BL, BX 3; LDR 1, its word usable after 1 more cycle, a byte or halfword after 2, into the PC 5; STR 1; LDM/STM of n registers n (2 for one), +4 loading the PC; SWP 2; SWI 3; MUL 1+M, MLA and long multiplies 2+M, long with accumulate 3+M | the ARM9TDMI Technical Reference Manual's instruction cycle timings, which the ARM920T's manual refers to for its core |
-| Multiplier steps M | 1 (optimistic), 4 (pessimistic): M depends on the value of Rs, which QEMU 7.2's plugin interface does not show | same |
+| Multiplier steps M | 1 (optimistic), 4 (pessimistic, calibrated): M depends on the value of Rs, which QEMU 7.2's plugin interface does not show | same |
 | Caches | I and D 16 KB, 64-way, 32-byte lines (8 sets); round-robin (per set) or pseudo-random replacement, both shown since the kernel's choice is not known; D write-back, allocation on read misses only, a dirty bit a half line | the ARM920T Technical Reference Manual |
 | Write buffer | 16 words, 4 addresses; a store that misses takes one address (one STM's words share it); drains at the bus's speed; the core waits only when it is full; a line fill or an uncached read waits until it is empty | the ARM920T Technical Reference Manual; the read ordering is assumed |
-| Bus and SDRAM | bus at half the 200 MHz core; optimistic: 32 bits wide, row open, CAS 2: a line fill 24 core cycles, a buffered write of n words 4+2n; pessimistic: 16 bits, every access opening a row (precharge, RAS to CAS and CAS latency 3 each): a fill 50, a write 12+4n | the handheld's published clock; its SDRAM's timings were not found, hence the two settings |
-| Framebuffer | uncached; optimistic: writes buffered (write-combined), pessimistic: every write waits for the bus (one STM as one burst) | not found for the handheld's kernel, hence both |
+| Bus and SDRAM | bus at half the 200 MHz core; optimistic: 32 bits wide, row open, CAS 2: a line fill 24 core cycles, a buffered write of n words 4+2n; pessimistic: 16 bits, every access opening a row (precharge, RAS to CAS and CAS latency 3 each): a fill 50, a write 12+4n; calibrated: from the SDRAM controller's registers, below | the handheld's published clock; the optimistic and pessimistic settings bracket the SDRAM, the calibrated one takes its published timings |
+| Framebuffer | uncached; optimistic: writes buffered (write-combined), pessimistic and calibrated: every write waits for the bus (one STM as one burst) | the handheld's kernel maps it uncached and unbuffered (below): the optimistic setting's buffering is kept only as a bound |
 
 Not modelled: the kernel's own time (system calls, interrupts, TLB and page
 table walks) and the second core; the display controller's share of the bus
