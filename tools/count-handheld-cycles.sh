@@ -89,8 +89,7 @@ done <"$work/worst"
 cal=$(grep '^calibrated/round-robin ' "$work/worst")
 cv() { echo "$cal" | value "$1"; }
 cal_startup=$(awk '$1 ~ /^calibrated\/round-robin/ { print $0 }' "$work/figures" | value startup_ms)
-two_fragments=$(awk '$1 == "frame" && $2 == "calibrated/round-robin" && $7 > 600000 { n++ } END { print n + 0 }' "$work/calibrated/report")
-device=$(grep -h '^device: ' "$work/calibrated/out")
+device=$(grep -h '^device: ' "$work/calibrated/out" | sed 's/^device: //')
 summary="<!-- handheld-summary worst=$(cv max) worst_at=$(where "$(cv worst)" | cut -d' ' -f1) median=$(cv median) p99=$(cv p99) over_budget=$(cv over_budget) startup_ms=$cal_startup -->"
 
 block="<!-- handheld-cycles -->
@@ -143,8 +142,7 @@ calls wrapped at link time) whose \`SNDCTL_DSP_GETOSPACE\` answers as two
 fragments draining at 22,100 Hz x 4 bytes would, by the model's own clock (a
 frame's work, then the pacer's wait to the next tick of 3,333,333 cycles),
 so every frame mixes what the device would ask for then. Each setting runs
-on its own, its device on its own clock ($device at the
-calibrated setting; $(group "$two_fragments") frames mixed two fragments there). Shares of
+on its own, its device on its own clock (at the calibrated setting: $device). Shares of
 3,333,333 cycles; a frame's work only (drawing, presenting, mixing), the
 pacer's wait excluded:
 

@@ -41,6 +41,7 @@ struct Device {
   uint64_t last = 0;    // cycles when played was brought up to date
   uint64_t rest = 0;    // a sample's part not played yet, in cycles x RATE
   bool playing = false;
+  int frame_writes = 0;  // writes since the frame's tick
   DspStandInStats stats{};
 };
 
@@ -139,7 +140,11 @@ void dsp_stand_in_start(const char* out_path) {
   device.out_path = out_path;
 }
 
-void dsp_stand_in_frame(long frame) { device.tick = static_cast<uint64_t>(frame) * FRAME_CYCLES; }
+void dsp_stand_in_frame(long frame) {
+  if (device.frame_writes >= 2) ++device.stats.double_frames;
+  device.frame_writes = 0;
+  device.tick = static_cast<uint64_t>(frame) * FRAME_CYCLES;
+}
 
 bool dsp_stand_in_follow(const char* clock_path) {
   play();
@@ -149,7 +154,11 @@ bool dsp_stand_in_follow(const char* clock_path) {
   return device.clock_fd >= 0;
 }
 
-DspStandInStats dsp_stand_in_stats() { return device.stats; }
+DspStandInStats dsp_stand_in_stats() {
+  DspStandInStats stats = device.stats;
+  if (device.frame_writes >= 2) ++stats.double_frames;
+  return stats;
+}
 
 extern "C" int __wrap_open(const char* path, int flags, ...) {
   va_list args;
@@ -183,6 +192,7 @@ extern "C" ssize_t __wrap_write(int fd, const void* bytes, size_t count) {
   const ssize_t done = __real_write(fd, bytes, count);
   if (done > 0) {
     device.stats.written += static_cast<uint64_t>(done);
+    ++device.frame_writes;
     if (!device.playing) {
       device.playing = true;
       device.last = now_cycles();

@@ -18,6 +18,7 @@ struct DspStandInStats {
   long getospace;           // SNDCTL_DSP_GETOSPACE calls
   long underruns;           // times the device ran dry
   long overfull;            // writes beyond the free space (a device would block)
+  long double_frames;       // frames that wrote two fragments or more
   bool handheld_fragments;  // SNDCTL_DSP_SETFRAGMENT asked for 2 x 4,096 bytes
 };
 

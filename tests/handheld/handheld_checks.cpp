@@ -198,8 +198,10 @@ int voices_playing(const MODULE* module) {
 // The device's account: it was set up as the handheld's and never overfilled.
 int check_device() {
   const DspStandInStats d = dsp_stand_in_stats();
-  std::printf("device: %llu bytes written, %ld space queries, %ld underruns\n",
-              static_cast<unsigned long long>(d.written), d.getospace, d.underruns);
+  std::printf(
+      "device: %llu bytes written, %ld space queries, %ld underruns, %ld frames that "
+      "mixed two fragments\n",
+      static_cast<unsigned long long>(d.written), d.getospace, d.underruns, d.double_frames);
   check(d.handheld_fragments, "the library asked for two 4,096-byte fragments");
   check(d.written > 0, "the library wrote to the device");
   check_eq(d.overfull, 0, "writes beyond the device's free space");
