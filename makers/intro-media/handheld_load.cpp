@@ -11,16 +11,16 @@ namespace {
 // From tools/count-handheld-cycles.sh: the intro's song, one whole pass on
 // the ARM920T cycle model at its calibrated setting, the sound mixed as the
 // device's two 4,096-byte fragments ask for it.
-//  - A frame's drawing and presenting: at most 1,713,302 cycles.
-//  - Mixing one fragment (1,024 stereo samples): 263,600 cycles and 44,400
-//    for each voice playing (the mean of the mixing frames at 3 to 12 voices
-//    playing, 396,900 at 3 and 796,800 at 12, lies on that line within 1 %).
+//  - A frame's drawing and presenting: at most 1,716,697 cycles.
+//  - Mixing one fragment (1,024 stereo samples): 280,100 cycles and 42,800
+//    for each voice playing (a straight line through the mean mixing frame
+//    at each count of voices, 3 to 13; each mean within 3.3 % of it).
 // A frame mixes one fragment at most (a fragment lasts 2.78 frames), except
 // the first, which fills both empty ones, and any frame after a late one.
 constexpr double FRAME_CYCLES = 3333333;
-constexpr double DRAW_AND_PRESENT_CYCLES = 1713302;
-constexpr double FRAGMENT_CYCLES = 263600;
-constexpr double FRAGMENT_CYCLES_PER_VOICE = 44400;
+constexpr double DRAW_AND_PRESENT_CYCLES = 1716697;
+constexpr double FRAGMENT_CYCLES = 280100;
+constexpr double FRAGMENT_CYCLES_PER_VOICE = 42800;
 
 double share(double cycles) { return 100 * cycles / FRAME_CYCLES; }
 
