@@ -89,7 +89,10 @@ done <"$work/worst"
 cal=$(grep '^calibrated/round-robin ' "$work/worst")
 cv() { echo "$cal" | value "$1"; }
 cal_startup=$(awk '$1 ~ /^calibrated\/round-robin/ { print $0 }' "$work/figures" | value startup_ms)
-device=$(grep -h '^device: ' "$work/calibrated/out" | sed 's/^device: //')
+device=$(grep -h '^device: ' "$work/calibrated/out" | awk '{
+  printf "%s bytes written, %s space queries, %s underruns, %s %s that mixed two fragments",
+    $2, $5, $8, $10, $10 == 1 ? "frame" : "frames" }')
+device=$(group "$device")
 summary="<!-- handheld-summary worst=$(cv max) worst_at=$(where "$(cv worst)" | cut -d' ' -f1) median=$(cv median) p99=$(cv p99) over_budget=$(cv over_budget) startup_ms=$cal_startup -->"
 
 block="<!-- handheld-cycles -->
@@ -149,6 +152,9 @@ pacer's wait excluded:
 | Setting | Cache replacement | Median | 99th percentile | **Worst** | Over $mark % | Over 100 % (late) | Worst frame, where in the song | Its mixing |
 |---|---|---|---|---|---|---|---|---|
 ${worst_rows}
+As no frame is late, a frame mixes one fragment at most, but for the first
+(both fragments empty): the worst frames mix one while most voices play.
+
 The handheld leg (\`handheld.worst_frame\`) runs the densest 20 seconds of
 the song (chosen by the voices playing) the same way and fails when a frame
 takes more than $mark % at the calibrated setting.
