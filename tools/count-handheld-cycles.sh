@@ -93,6 +93,12 @@ device=$(grep -h '^device: ' "$work/calibrated/out" | awk '{
   printf "%s bytes written, %s space queries, %s underruns, %s %s that mixed two fragments",
     $2, $5, $8, $10, $10 == 1 ? "frame" : "frames" }')
 device=$(group "$device")
+if [ "$(cv over_budget)" = 0 ]; then
+  late_note="As no frame is late, a frame mixes one fragment at most, but for the first
+(both fragments empty): the worst frames mix one while most voices play."
+else
+  late_note="After each late frame the next one mixes two fragments."
+fi
 summary="<!-- handheld-summary worst=$(cv max) worst_at=$(where "$(cv worst)" | cut -d' ' -f1) median=$(cv median) p99=$(cv p99) over_budget=$(cv over_budget) startup_ms=$cal_startup -->"
 
 block="<!-- handheld-cycles -->
@@ -152,8 +158,7 @@ pacer's wait excluded:
 | Setting | Cache replacement | Median | 99th percentile | **Worst** | Over $mark % | Over 100 % (late) | Worst frame, where in the song | Its mixing |
 |---|---|---|---|---|---|---|---|---|
 ${worst_rows}
-As no frame is late, a frame mixes one fragment at most, but for the first
-(both fragments empty): the worst frames mix one while most voices play.
+${late_note}
 
 The handheld leg (\`handheld.worst_frame\`) runs the densest 20 seconds of
 the song (chosen by the voices playing) the same way and fails when a frame
