@@ -11,15 +11,15 @@ namespace {
 // From tools/count-handheld-cycles.sh: the intro's song, one whole pass on
 // the ARM920T cycle model at its calibrated setting, the sound mixed as the
 // device's two 4,096-byte fragments ask for it.
-//  - A frame's drawing and presenting: at most 1,716,697 cycles.
-//  - Mixing one fragment (1,024 stereo samples): 280,100 cycles and 42,800
+//  - A frame's drawing and presenting: at most 1,716,948 cycles.
+//  - Mixing one fragment (1,024 stereo samples): 261,800 cycles and 42,800
 //    for each voice playing (a straight line through the mean mixing frame
-//    at each count of voices, 3 to 13; each mean within 3.3 % of it).
+//    at each count of voices, 3 to 13; each mean within 2.5 % of it).
 // A frame mixes one fragment at most (a fragment lasts 2.78 frames), except
 // the first, which fills both empty ones, and any frame after a late one.
 constexpr double FRAME_CYCLES = 3333333;
-constexpr double DRAW_AND_PRESENT_CYCLES = 1716697;
-constexpr double FRAGMENT_CYCLES = 280100;
+constexpr double DRAW_AND_PRESENT_CYCLES = 1716948;
+constexpr double FRAGMENT_CYCLES = 261800;
 constexpr double FRAGMENT_CYCLES_PER_VOICE = 42800;
 
 double share(double cycles) { return 100 * cycles / FRAME_CYCLES; }

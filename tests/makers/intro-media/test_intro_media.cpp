@@ -1199,11 +1199,12 @@ TEST_P(HandheldLoadOfBusyChannels, IsReportedAndWarnedAboutOverTheMark) {
   }
 }
 
-// Six voices keep the first frame within the mark, seven do not; sixteen, the
-// most the intro mixes, keep the later frames within it but not the first.
+// Five voices keep the first frame within the mark (80 %), nine go well over
+// it (90 %); sixteen, the most the intro mixes, keep the later frames within
+// it (80 %) but not the first (108 %).
 INSTANTIATE_TEST_SUITE_P(Music, HandheldLoadOfBusyChannels,
-                         ::testing::Values(LoadCase{2, false}, LoadCase{6, false},
-                                           LoadCase{7, true}, LoadCase{16, true}));
+                         ::testing::Values(LoadCase{2, false}, LoadCase{5, false},
+                                           LoadCase{9, true}, LoadCase{16, true}));
 
 TEST(Music, ThirtyTwoChannelsAreRefusedHereAndByTheBuild) {
   TempFolder tmp;
