@@ -276,9 +276,101 @@ def option_seeds():
         put("media_options", name, b"\0".join(a.encode() for a in args))
 
 
+# ------------------------------------------------------- the tools as run
+
+# Beside each picture: a fit mode, a crop (x, y, w, h as 16-bit words), the
+# matte and the dithering, as the background harness reads them.
+PICTURE_OPTIONS = {
+    "fill": struct.pack(">B4H3BB", 0, 0, 0, 0, 0, 0, 0, 0, 255),
+    "fit-matte": struct.pack(">B4H3BB", 1, 0, 0, 0, 0, 0x1A, 0x2B, 0x3C, 128),
+    "crop": struct.pack(">B4H3BB", 2, 2, 1, 10, 8, 0, 0, 0, 0),
+    "crop-outside": struct.pack(">B4H3BB", 2, 30, 0, 20, 8, 0, 0, 0, 255),
+}
+
+PART_MARK = b"\n--8<--\n"
+
+
+def folder_bmp(width, height, depth, palette, pixel_rows):
+    """A bottom-up BMP with a BITMAPINFOHEADER, as the intro's files are."""
+    data = b"".join(pixel_rows[::-1])
+    offset = 14 + 40 + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, depth, 0, len(data), 2835, 2835,
+                       len(palette) // 4, 0)
+    return head + info + palette + data
+
+
+def folder_files():
+    """A background, a font strip whose cells from 'N' on are empty, and a
+    message, each of the length the intro takes."""
+    palette = b"".join(bytes((i, 255 - i, i // 2, 0)) for i in range(256))
+    background = folder_bmp(320, 240, 8, palette, [bytes((x + y) % 256 for x in range(320)) for y in range(240)])
+    strip_palette = bytes((0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255, 0)) + bytes(4 * 13)
+    rows = []
+    for y in range(20):
+        row = bytearray(592)
+        for x in range(1180):
+            code = 32 + x // 20
+            if 33 <= code < ord("N") and 4 <= x % 20 < 16 and 3 <= y < 17:
+                row[x // 2] |= (1 if 5 <= x % 20 < 15 else 2) << (0 if x % 2 else 4)
+        rows.append(bytes(row))
+    font = folder_bmp(1180, 20, 4, strip_palette, rows)
+    message = (" " * 20 + "THE QUICK BROWN FOX, 1234!").ljust(823).encode()
+    assert len(background) == 77878 and len(font) == 11958
+    return background, font, message
+
+
+def tool_seeds():
+    pictures = os.path.join(CORPUS, "picture")
+    for option, prefix in PICTURE_OPTIONS.items():
+        for picture in ("rgb8.png", "rle8.bmp", "baseline.jpg", "grey-alpha.png"):
+            with open(os.path.join(pictures, picture), "rb") as f:
+                put("background", option + "-" + picture, prefix + f.read())
+    background, font, message = folder_files()
+    with open(os.path.join(pictures, "rgb8.png"), "rb") as f:
+        picture = f.read()
+    with open(os.path.join(CORPUS, "font", "square-letters.ttf"), "rb") as f:
+        square = f.read()
+    with open(os.path.join(CORPUS, "module", "loops.s3m"), "rb") as f:
+        song = f.read()
+    runs = {
+        # name: command line, input, the folder's background, font and message
+        "picture-empty-folder": (["picture"], picture, b"", b"", b""),
+        "picture-fit-folder": (["picture", "--fit", "fit", "--matte", "ffffff"], picture, b"", font, message),
+        "picture-crop-dark": (["picture", "--fit", "0,0,4,4", "--dither", "0"], picture, background, b"", b""),
+        "font-square": (["font", "--weight", "32"], square, b"", b"", message),
+        "font-not-a-font": (["font"], picture, b"", b"", b""),
+        "message-folder-gaps": (["message"], "Ünïcode text; new\nlines\tand tabs".encode(), background,
+                                font, message),
+        "message-preview": (["message", "--preview", "--strict"], b"Hello, world", b"", b"", b""),
+        "message-damaged-folder": (["message"], b"OK", background[:-9], font[:100], b"x" * 823),
+        "music-loop": (["music", "--loop"], song, b"", b"", b""),
+        "music-volume": (["music", "--volume", "-3"], song, b"", b"", b""),
+        "music-fit-level": (["music", "--loop", "0", "--fit-level"], song, b"", b"", b""),
+        "wrong-use": (["paint"], b"", b"", b"", b""),
+    }
+    for name, (words, data, *files) in runs.items():
+        parts = [b"\n".join(w.encode() for w in words), data] + files
+        assert all(PART_MARK not in part for part in parts)
+        put("media_tool", name, PART_MARK.join(parts))
+    lines = {
+        "frames-tv": ["--frames", "0,5-6", "--tv", "On288", "--press", "5:2"],
+        "every-on240": ["--frames", "0-80", "--every", "40", "--tv", "On240"],
+        "gif": ["--gif", "0-6", "--gif-step", "3", "--out", "anim"],
+        "wav": ["--wav", "--seconds", "0.5"],
+        "frames-wav-quit": ["--frames", "0-4", "--wav", "--seconds", "0.2", "--press", "2:9"],
+        "video-mp4": ["--video", "clip.mp4", "--frames", "0-3", "--scale", "1"],
+        "video-webm": ["--video=clip.webm", "--seconds", "0.1", "--tv", "OnOther"],
+        "video-mkv-press": ["--video", "a/b.mkv", "--frames", "2-4", "--scale", "2", "--press", "4:9"],
+    }
+    for name, words in lines.items():
+        put("capture_writers", name, b"\n".join(w.encode() for w in words))
+
+
 def main():
     # Inputs a campaign found (found-*) stay: each once failed a harness.
-    for name in ("picture", "font", "message", "module", "rewrite", "media_options"):
+    for name in ("picture", "font", "message", "module", "rewrite", "media_options", "background", "media_tool",
+                 "capture_writers"):
         folder = os.path.join(CORPUS, name)
         for seed in os.listdir(folder) if os.path.isdir(folder) else []:
             if not seed.startswith("found-"):
@@ -288,6 +380,7 @@ def main():
     message_seeds()
     module_seeds()
     option_seeds()
+    tool_seeds()
     return 0
 
 

@@ -1,0 +1,208 @@
+// intro-capture as a maker runs it, in this process, on any command line
+// that asks for little enough to draw (at most MAX_DRAWN frames, at most
+// MAX_WAV_SECONDS of sound): its frames, GIF, WAV and video are written into
+// a private folder, checked and removed. The input is the command line, split
+// into arguments at NULs and newlines; the names given to --out and --video
+// are kept, but inside the private folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/pad.h"
+#include "options.h"
+
+int intro_capture_main(int argc, char** argv);
+
+namespace {
+
+constexpr long MAX_DRAWN = 90;
+constexpr double MAX_WAV_SECONDS = 3;
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+std::string private_dir;
+bool name_too_long = false;  // a name that, inside the folder, would pass the system's limit
+
+void remove_private() {
+  std::error_code ec;
+  std::filesystem::remove_all(private_dir, ec);
+}
+
+std::vector<char*> argv_of(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// A name given on the command line, as a file of the private folder.
+std::string inside(const std::string& name) {
+  std::string plain = name;
+  for (char& c : plain)
+    if (c == '/') c = '_';
+  if (plain.size() > 200) name_too_long = true;
+  return private_dir + "/run/n-" + plain;
+}
+
+// The words with every --out and --video value moved into the private
+// folder, and an --out there when none is given.
+std::vector<std::string> kept_inside(const std::vector<std::string>& words) {
+  std::vector<std::string> out;
+  bool out_given = false, video_given = false;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    bool moved = false;
+    for (const std::string name : {"--out", "--video"}) {
+      if (w == name && i + 1 < words.size()) {
+        out.push_back(w);
+        out.push_back(words[++i].empty() ? "" : inside(words[i]));
+        moved = true;
+      } else if (w.compare(0, name.size() + 1, name + "=") == 0) {
+        const std::string value = w.substr(name.size() + 1);
+        out.push_back(name + "=" + (value.empty() ? "" : inside(value)));
+        moved = true;
+      }
+      if (moved) {
+        (name == "--out" ? out_given : video_given) = true;
+        break;
+      }
+    }
+    if (!moved) out.push_back(w);
+  }
+  if (!out_given && !video_given) {
+    out.push_back("--out");
+    out.push_back(private_dir + "/run/capture");
+  }
+  return out;
+}
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t big_endian(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+         uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
+}
+
+uint32_t little_endian(const std::string& b, size_t at) {
+  return uint32_t(uint8_t(b[at + 3])) << 24 | uint32_t(uint8_t(b[at + 2])) << 16 |
+         uint32_t(uint8_t(b[at + 1])) << 8 | uint8_t(b[at]);
+}
+
+void check_png(const std::string& png, TvOutMode tv) {
+  const uint32_t w = tv == TvOutMode::On240 || tv == TvOutMode::On288 ? 360 : 320;
+  const uint32_t h = tv == TvOutMode::On288 ? 288 : 240;
+  require(png.size() > 33 && png.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0);
+  require(png.compare(12, 4, "IHDR") == 0 && big_endian(png, 16) == w && big_endian(png, 20) == h);
+  require(png.compare(png.size() - 8, 4, "IEND") == 0);  // whole, not cut
+}
+
+void check_wav(const std::string& wav, const CaptureOptions& o) {
+  require(wav.size() >= 44 && wav.compare(0, 4, "RIFF") == 0 && wav.compare(8, 4, "WAVE") == 0);
+  require(little_endian(wav, 4) == wav.size() - 8 && little_endian(wav, 40) == wav.size() - 44);
+  const double frames = (wav.size() - 44) / 4.0, wanted = o.seconds * 22100;
+  require(frames >= wanted - 1 && frames <= wanted + 1);
+}
+
+// The last frame shown: button 9 ends the intro right after its frame.
+long last_shown(const CaptureOptions& o, long last) {
+  for (const PadPress& p : o.presses)
+    if (p.button == BUTTON_QUIT && p.frame < last) last = p.frame;
+  return last;
+}
+
+void check_frames(const CaptureOptions& o, std::set<std::string>& files) {
+  const long last = last_shown(o, last_frame_needed(o));
+  for (long n = 0; n <= last; ++n) {
+    if (!png_wanted(o, n)) continue;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%05ld.png", n);
+    const std::string path = o.out_dir + "/" + name;
+    require(files.erase(path) == 1);
+    check_png(contents(path), o.tv);
+  }
+  if (o.gif && last >= o.gif_range.first) {
+    const std::string path = o.out_dir + "/scroller.gif";
+    require(files.erase(path) == 1);
+    require(contents(path).compare(0, 6, "GIF89a") == 0);
+  }
+  if (o.wav) {
+    const std::string path = o.out_dir + "/music.wav";
+    require(files.erase(path) == 1);
+    check_wav(contents(path), o);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char name[] = "/tmp/fuzz-capture-XXXXXX";
+  require(mkdtemp(name) != nullptr);
+  private_dir = name;
+  std::atexit(remove_private);
+  require(std::freopen("/dev/null", "w", stdout) != nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> words = {"intro-capture"};
+  std::string word;
+  for (size_t i = 0; i < size; ++i) {
+    const char c = static_cast<char>(data[i]);
+    if (c == '\0' || c == '\n') {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  name_too_long = false;
+  words = kept_inside(words);
+  if (name_too_long) return 0;
+  CaptureOptions o;
+  std::string error;
+  {
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv = argv_of(copy);
+    if (!parse_options(int(copy.size()), argv.data(), o, error)) return 0;
+  }
+  if (o.help) return 0;
+  // Only what can be drawn quickly.
+  if (!o.video.empty() ? o.video_range.last >= MAX_DRAWN : last_frame_needed(o) >= MAX_DRAWN)
+    return 0;
+  if (o.wav && !(o.seconds_given && o.seconds <= MAX_WAV_SECONDS)) return 0;
+
+  const std::string run = private_dir + "/run";
+  std::error_code ec;
+  std::filesystem::remove_all(run, ec);
+  std::filesystem::create_directory(run);
+  std::vector<char*> argv = argv_of(words);
+  // A request the parser takes, into a folder of our own, is written.
+  require(intro_capture_main(int(words.size()), argv.data()) == 0);
+
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(run))
+    if (entry.is_regular_file()) files.insert(entry.path().string());
+  if (!o.video.empty()) {
+    require(files.erase(o.video) == 1);
+    require(std::filesystem::file_size(o.video) > 0);
+  } else {
+    check_frames(o, files);
+  }
+  require(files.empty());  // nothing else, and no part file left behind
+  std::filesystem::remove_all(run, ec);
+  return 0;
+}

@@ -1,0 +1,153 @@
+// intro-media as a maker runs it, in this process: a command line, its input
+// file and the media folder's own files (background.bmp, font.bmp and
+// message.txt, each there or not) from one input, run into a private
+// folder. Reaches the commands' logic, the input reader, the preview with
+// the folder's files read back, and the reports.
+//
+// The input is parts split at PART_MARK: the words of the command line
+// (one a line: the command, then its options), the input file, then the
+// folder's background.bmp, font.bmp and message.txt (an empty part: no
+// such file). The folder is always the private one.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+int intro_media_main(int argc, char** argv);
+
+namespace {
+
+const std::string PART_MARK = "\n--8<--\n";
+const char* const FOLDER_FILES[] = {"background.bmp", "font.bmp", "message.txt"};
+
+void require(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+std::string private_dir;
+
+void remove_private() {
+  std::error_code ec;
+  std::filesystem::remove_all(private_dir, ec);
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& mark) {
+  std::vector<std::string> parts;
+  size_t from = 0;
+  for (size_t at; (at = text.find(mark, from)) != std::string::npos; from = at + mark.size())
+    parts.push_back(text.substr(from, at - from));
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+void put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::map<std::string, std::string> folder_contents(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[entry.path().filename().string()] =
+        std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return files;
+}
+
+// The files each command writes, beside the preview.
+std::set<std::string> written_by(const std::string& command) {
+  if (command == "picture") return {"background.bmp", "preview.png"};
+  if (command == "font") return {"font.bmp", "font-preview.png", "preview.png"};
+  if (command == "message") return {"message.txt", "preview.png"};
+  return {"music.s3m"};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char name[] = "/tmp/fuzz-media-tool-XXXXXX";
+  require(mkdtemp(name) != nullptr);
+  private_dir = name;
+  std::atexit(remove_private);
+  // The tool's reports go to a file of the run's own, read after each input.
+  require(std::freopen((private_dir + "/stdout.txt").c_str(), "w+", stdout) != nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<std::string> parts =
+      split(std::string(reinterpret_cast<const char*>(data), size), PART_MARK);
+  if (parts.size() < 2) return 0;
+  const std::string out = private_dir + "/media", input = private_dir + "/input";
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
+  std::filesystem::create_directory(out);
+  put(input, parts[1]);
+  for (size_t i = 0; i < 3 && i + 2 < parts.size(); ++i)
+    if (!parts[i + 2].empty()) put(out + "/" + FOLDER_FILES[i], parts[i + 2]);
+  const std::map<std::string, std::string> before = folder_contents(out);
+
+  std::vector<std::string> words = split(parts[0], "\n");
+  std::vector<std::string> args = {"intro-media", words[0], input};
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "--out") {
+      ++i;  // the folder is always the private one
+      continue;
+    }
+    args.push_back(words[i]);
+  }
+  args.push_back("--out");
+  args.push_back(out);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::fflush(stdout);
+  require(ftruncate(fileno(stdout), 0) == 0);
+  std::rewind(stdout);
+  const int status = intro_media_main(int(args.size()), argv.data());
+  std::fflush(stdout);
+  require(status >= 0 && status <= 2);
+
+  // What it says shows every name and text as a person reads it.
+  std::ifstream report(private_dir + "/stdout.txt", std::ios::binary);
+  for (std::istreambuf_iterator<char> c(report), end; c != end; ++c)
+    require(*c == '\n' || (static_cast<unsigned char>(*c) >= 32 && *c != 0x7F));
+
+  const std::map<std::string, std::string> after = folder_contents(out);
+  const std::set<std::string> known = {"background.bmp", "font.bmp",         "message.txt",
+                                       "music.s3m",      "font-preview.png", "preview.png"};
+  for (const auto& [name, bytes] : after) require(known.count(name) == 1);  // no part file left
+  const std::set<std::string> own = written_by(words[0]);
+  const bool preview_only = status == 0 && words[0] == "message" &&
+                            std::find(words.begin(), words.end(), "--preview") != words.end();
+  // Only the command's own files may change, and nothing but them appear.
+  for (const auto& [name, bytes] : after)
+    if (own.count(name) == 0 || preview_only)
+      require(before.count(name) == 1 && before.at(name) == bytes);
+  for (const auto& [name, bytes] : before)
+    if (own.count(name) == 0 || preview_only) require(after.count(name) == 1);
+  if (status != 0 || preview_only) return 0;
+  const std::map<std::string, size_t> lengths = {
+      {"picture", 77878}, {"font", 11958}, {"message", 823}};
+  const std::string product = words[0] == "picture"   ? "background.bmp"
+                              : words[0] == "font"    ? "font.bmp"
+                              : words[0] == "message" ? "message.txt"
+                                                      : "music.s3m";
+  require(after.count(product) == 1);
+  if (lengths.count(words[0]) == 1) require(after.at(product).size() == lengths.at(words[0]));
+  if (words[0] == "message")
+    for (char c : after.at(product)) require(c >= 32 && c <= 90);
+  return 0;
+}
