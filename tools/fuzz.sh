@@ -43,10 +43,14 @@ fuzz_one() {  # NAME SECONDS
   local name=$1 seconds=$2 dir="$build/campaign/$1"
   mkdir -p "$dir/corpus" "$dir/artifacts" "$build/fuzz-seeds/$name"
   # Fork mode keeps going past a crash, so one fault does not end the lane.
-  nice -n 19 "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+  # The temporary folders of inputs that ended a run go with tmp/.
+  rm -rf "$dir/tmp"
+  mkdir -p "$dir/tmp"
+  TMPDIR="$PWD/$dir/tmp" nice -n 19 "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
     -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=300 -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$dir/artifacts/" "$dir/corpus" "tests/fuzz/corpus/$name" "$build/fuzz-seeds/$name" \
     >"$dir/log.txt" 2>&1 || true
+  rm -rf "$dir/tmp"
 }
 pids=()
 for ((lane = 0; lane < lanes; ++lane)); do

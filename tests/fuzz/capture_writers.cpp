@@ -148,8 +148,11 @@ void check_frames(const CaptureOptions& o, std::set<std::string>& files) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char name[] = "/tmp/fuzz-capture-XXXXXX";
-  require(mkdtemp(name) != nullptr);
+  // Under TMPDIR, which the campaigns point at a folder they remove: a run
+  // ended by a finding leaves its folder behind.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-capture-XXXXXX";
+  require(mkdtemp(name.data()) != nullptr);
   private_dir = name;
   std::atexit(remove_private);
   require(std::freopen("/dev/null", "w", stdout) != nullptr);

@@ -76,8 +76,11 @@ std::set<std::string> written_by(const std::string& command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char name[] = "/tmp/fuzz-media-tool-XXXXXX";
-  require(mkdtemp(name) != nullptr);
+  // Under TMPDIR, which the campaigns point at a folder they remove: a run
+  // ended by a finding leaves its folder behind.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-media-tool-XXXXXX";
+  require(mkdtemp(name.data()) != nullptr);
   private_dir = name;
   std::atexit(remove_private);
   // The tool's reports go to a file of the run's own, read after each input.

@@ -20,6 +20,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # and a slow, busy machine must never fail them.
 limits=(-rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=300 -artifact_prefix="$work/artifacts/"
   -print_final_stats=1)
+# The harnesses' and the tools' own temporary folders go here: an input that
+# ends a run leaves its folder behind, and the run removes them all.
+export TMPDIR="$work/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 status=0
 case $mode in
   replay) "$fuzzer" "${limits[@]}" -runs=0 "$corpus" "$seeds" || status=$? ;;
@@ -30,6 +35,7 @@ case $mode in
     "$fuzzer" "${limits[@]}" -seed=1 -max_total_time="$seconds" "$work/found" "$corpus" "$seeds" || status=$? ;;
   *) echo "$0: no mode $mode" >&2; exit 2 ;;
 esac
+rm -rf "$TMPDIR"
 if [ "$status" -ne 0 ]; then
   echo "$(basename "$fuzzer") failed (status $status); the input is saved in $work/artifacts/:" >&2
   ls -l "$work/artifacts/" >&2
