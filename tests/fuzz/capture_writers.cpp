@@ -151,7 +151,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Under TMPDIR, which the campaigns point at a folder they remove: a run
   // ended by a finding leaves its folder behind.
   const char* tmp = std::getenv("TMPDIR");
-  std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-capture-XXXXXX";
+  std::string name =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/fuzz-capture-XXXXXX";
   require(mkdtemp(name.data()) != nullptr);
   private_dir = name;
   std::atexit(remove_private);
