@@ -3,7 +3,11 @@
 // MAX_WAV_SECONDS of sound): its frames, GIF, WAV and video are written into
 // a private folder, checked and removed. The input is the command line, split
 // into arguments at NULs and newlines; the names given to --out and --video
-// are kept, but inside the private folder.
+// are kept, but inside the private folder. Arguments that start with '@'
+// set up the folder instead: @out-file and @out-dangling (a file, or a link
+// to nothing, where the --out folder goes), @name-taken and @name-dangling
+// (the same where the video goes: it is replaced) and @frame-link (a link
+// where the first frame goes, to a file that must stay as it is).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -173,6 +177,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (!word.empty()) words.push_back(word);
+  std::set<std::string> where;
+  for (auto w = words.begin() + 1; w != words.end();)
+    if (w->size() > 1 && (*w)[0] == '@') {
+      where.insert(*w);
+      w = words.erase(w);
+    } else {
+      ++w;
+    }
+  const auto asked = [&](const char* control) { return where.count(control) == 1; };
   name_too_long = false;
   words = kept_inside(words);
   if (name_too_long) return 0;
@@ -189,20 +202,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   if (o.wav && !(o.seconds_given && o.seconds <= MAX_WAV_SECONDS)) return 0;
 
-  const std::string run = private_dir + "/run";
+  const std::string run = private_dir + "/run", target = private_dir + "/run/target";
   std::error_code ec;
   std::filesystem::remove_all(run, ec);
   std::filesystem::create_directory(run);
+  const std::string& named = o.video.empty() ? o.out_dir : o.video;
+  const bool no_folder = o.video.empty() && (asked("@out-file") || asked("@out-dangling"));
+  const bool video = !o.video.empty();
+  if (asked("@out-file") || (video && asked("@name-taken"))) {
+    std::ofstream(named) << "old";
+  } else if (asked("@out-dangling") || (video && asked("@name-dangling"))) {
+    std::filesystem::create_symlink(private_dir + "/nowhere", named, ec);
+  }
+  if (asked("@frame-link") && o.video.empty() && !no_folder) {
+    // A link where the first frame goes: replaced, its target untouched.
+    std::filesystem::create_directories(o.out_dir, ec);
+    std::ofstream(target) << "target";
+    std::filesystem::create_symlink(target, o.out_dir + "/frame-00000.png", ec);
+  }
   std::vector<char*> argv = argv_of(words);
+  const int status = intro_capture_main(int(words.size()), argv.data());
+  if (std::filesystem::exists(target)) require(contents(target) == "target");
+  require(!std::filesystem::exists(private_dir + "/nowhere"));  // no link was followed
+  std::filesystem::remove(target, ec);
+  if (no_folder) {
+    // No folder to write in: refused, with the file or link left as it was.
+    require(status != 0);
+    require(asked("@out-file") ? contents(named) == "old" : std::filesystem::is_symlink(named));
+    std::filesystem::remove_all(run, ec);
+    return 0;
+  }
   // A request the parser takes, into a folder of our own, is written.
-  require(intro_capture_main(int(words.size()), argv.data()) == 0);
-
+  require(status == 0);
   std::set<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(run))
-    if (entry.is_regular_file()) files.insert(entry.path().string());
+    if (!entry.is_directory()) files.insert(entry.path().string());
   if (!o.video.empty()) {
     require(files.erase(o.video) == 1);
-    require(std::filesystem::file_size(o.video) > 0);
+    require(std::filesystem::is_regular_file(o.video) && std::filesystem::file_size(o.video) > 0);
   } else {
     check_frames(o, files);
   }

@@ -348,6 +348,23 @@ def tool_seeds():
         "music-volume": (["music", "--volume", "-3"], song, b"", b"", b""),
         "music-fit-level": (["music", "--loop", "0", "--fit-level"], song, b"", b"", b""),
         "wrong-use": (["paint"], b"", b"", b"", b""),
+        "help": (["picture", "--help"], b"", b"", b"", b""),
+        "picture-folder-damaged": (["picture"], picture, background[:54] + bytes(len(background) - 54), font,
+                                   b"~" * 823),
+        "picture-dark": (["picture", "--dither", "0"], png(8, 8, 8, 0, [bytes(8)] * 8), b"", b"", b""),
+        "picture-red": (["picture", "--fit", "fit", "--matte", "ff0000"], png(4, 4, 8, 2, [b"\xff\0\0" * 4] * 4),
+                        b"", b"", b""),
+        "picture-stdin": (["picture", "@stdin"], picture, b"", b"", b""),
+        "picture-huge-stdin": (["picture", "@stdin", "@input-huge"], picture, b"", b"", b""),
+        "font-huge": (["font", "@input-huge"], square, b"", b"", b""),
+        "font-folder": (["font", "@input-folder"], b"", b"", b"", b""),
+        "font-lowercase-message": (["font"], square, b"", b"", message.replace(b"T", b"@")),
+        "message-missing": (["message", "@no-input"], b"", b"", b"", b""),
+        "message-empty": (["message", "--strict"], b"", b"", b"", b""),
+        "message-stdin-out-nested": (["message", "@stdin", "@out-nested"], b"Nested folders", b"", b"", b""),
+        "message-out-file": (["message", "@out-file"], b"No folder", b"", b"", b""),
+        "message-out-dangling": (["message", "@out-dangling"], b"No folder", b"", b"", b""),
+        "music-not-a-module": (["music", "--loop"], picture, b"", b"", b""),
     }
     for name, (words, data, *files) in runs.items():
         parts = [b"\n".join(w.encode() for w in words), data] + files
@@ -362,6 +379,11 @@ def tool_seeds():
         "video-mp4": ["--video", "clip.mp4", "--frames", "0-3", "--scale", "1"],
         "video-webm": ["--video=clip.webm", "--seconds", "0.1", "--tv", "OnOther"],
         "video-mkv-press": ["--video", "a/b.mkv", "--frames", "2-4", "--scale", "2", "--press", "4:9"],
+        "video-name-taken": ["--video", "v.mp4", "--frames", "0-1", "--scale", "1", "@name-taken"],
+        "video-name-dangling": ["--video", "v.webm", "--frames", "0-1", "--scale", "1", "@name-dangling"],
+        "frames-out-file": ["--frames", "0", "@out-file"],
+        "frames-out-dangling": ["--frames", "0", "--out", "x", "@out-dangling"],
+        "help": ["--help"],
     }
     for name, words in lines.items():
         put("capture_writers", name, b"\n".join(w.encode() for w in words))

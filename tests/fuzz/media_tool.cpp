@@ -7,7 +7,12 @@
 // The input is parts split at PART_MARK: the words of the command line
 // (one a line: the command, then its options), the input file, then the
 // folder's background.bmp, font.bmp and message.txt (an empty part: no
-// such file). The folder is always the private one.
+// such file). The folder is always the private one. Lines of the first part
+// that start with '@' set up the files instead of being arguments:
+// @stdin (the input given as "-"), @no-input, @input-folder, @input-huge
+// (a sparse file past every reader's limit), @empty-name, and for the
+// folder @out-file, @out-dangling (a link to nothing) and @out-nested (a
+// folder two levels inside it, made by the tool).
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +27,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "options.h"
 
 int intro_media_main(int argc, char** argv);
 
@@ -93,16 +100,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> parts =
       split(std::string(reinterpret_cast<const char*>(data), size), PART_MARK);
   if (parts.size() < 2) return 0;
-  const std::string out = private_dir + "/media", input = private_dir + "/input";
+  std::vector<std::string> words, where;
+  for (const std::string& w : split(parts[0], "\n"))
+    (w.size() > 1 && w[0] == '@' ? where : words).push_back(w);
+  if (words.empty()) return 0;
+  const auto asked = [&](const char* control) {
+    return std::find(where.begin(), where.end(), control) != where.end();
+  };
+  const std::string folder = private_dir + "/media";
+  const std::string out = asked("@out-nested") ? folder + "/a/b" : folder;
+  std::string input = private_dir + "/input";
   std::error_code ec;
-  std::filesystem::remove_all(out, ec);
-  std::filesystem::create_directory(out);
-  put(input, parts[1]);
-  for (size_t i = 0; i < 3 && i + 2 < parts.size(); ++i)
-    if (!parts[i + 2].empty()) put(out + "/" + FOLDER_FILES[i], parts[i + 2]);
+  std::filesystem::remove_all(folder, ec);
+  std::filesystem::remove_all(input, ec);
+  if (asked("@out-file")) {
+    put(folder, "not a folder");
+  } else if (asked("@out-dangling")) {
+    std::filesystem::create_symlink(private_dir + "/nowhere", folder, ec);
+  } else {
+    std::filesystem::create_directory(folder);
+    for (size_t i = 0; i < 3 && i + 2 < parts.size(); ++i)
+      if (!parts[i + 2].empty()) put(folder + "/" + FOLDER_FILES[i], parts[i + 2]);
+  }
+  if (asked("@input-folder")) {
+    std::filesystem::create_directory(input);
+  } else if (!asked("@no-input")) {
+    put(input, parts[1]);
+    // Past every reader's limit, without the bytes: the file is sparse.
+    if (asked("@input-huge")) std::filesystem::resize_file(input, (size_t(257) << 20) + 1);
+  }
+  if (asked("@stdin")) {
+    require(std::freopen(input.c_str(), "rb", stdin) != nullptr || !asked("@input-huge"));
+    input = "-";
+  }
+  if (asked("@empty-name")) input.clear();
   const std::map<std::string, std::string> before = folder_contents(out);
 
-  std::vector<std::string> words = split(parts[0], "\n");
   std::vector<std::string> args = {"intro-media", words[0], input};
   for (size_t i = 1; i < words.size(); ++i) {
     if (words[i] == "--out") {
@@ -123,6 +156,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = intro_media_main(int(args.size()), argv.data());
   std::fflush(stdout);
   require(status >= 0 && status <= 2);
+  // What the tool was asked for, as its own parser reads the line.
+  MediaOptions asked_for;
+  std::string error;
+  const bool parsed =
+      parse_media_options(std::vector<std::string>(args.begin() + 1, args.end()), asked_for, error);
+  require(parsed == (status != 2));
+  const bool writes = parsed && !asked_for.help && !asked_for.preview;
+  if (asked("@out-file") || asked("@out-dangling")) {
+    // No folder to write in: refused, with the file or link left as it was.
+    require(!writes || status == 1);
+    require(asked("@out-file") ? std::filesystem::is_regular_file(folder)
+                               : std::filesystem::is_symlink(folder));
+    return 0;
+  }
 
   // What it says shows every name and text as a person reads it.
   std::ifstream report(private_dir + "/stdout.txt", std::ios::binary);
@@ -133,25 +180,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::set<std::string> known = {"background.bmp", "font.bmp",         "message.txt",
                                        "music.s3m",      "font-preview.png", "preview.png"};
   for (const auto& [name, bytes] : after) require(known.count(name) == 1);  // no part file left
-  const std::set<std::string> own = written_by(words[0]);
-  const bool preview_only = status == 0 && words[0] == "message" &&
-                            std::find(words.begin(), words.end(), "--preview") != words.end();
+  const std::set<std::string> own =
+      writes ? written_by(asked_for.command) : std::set<std::string>{};
   // Only the command's own files may change, and nothing but them appear.
   for (const auto& [name, bytes] : after)
-    if (own.count(name) == 0 || preview_only)
-      require(before.count(name) == 1 && before.at(name) == bytes);
+    if (own.count(name) == 0) require(before.count(name) == 1 && before.at(name) == bytes);
   for (const auto& [name, bytes] : before)
-    if (own.count(name) == 0 || preview_only) require(after.count(name) == 1);
-  if (status != 0 || preview_only) return 0;
+    if (own.count(name) == 0) require(after.count(name) == 1);
+  if (status != 0 || !writes) return 0;
+  const std::string& command = asked_for.command;
   const std::map<std::string, size_t> lengths = {
       {"picture", 77878}, {"font", 11958}, {"message", 823}};
-  const std::string product = words[0] == "picture"   ? "background.bmp"
-                              : words[0] == "font"    ? "font.bmp"
-                              : words[0] == "message" ? "message.txt"
-                                                      : "music.s3m";
+  const std::string product = command == "picture"   ? "background.bmp"
+                              : command == "font"    ? "font.bmp"
+                              : command == "message" ? "message.txt"
+                                                     : "music.s3m";
   require(after.count(product) == 1);
-  if (lengths.count(words[0]) == 1) require(after.at(product).size() == lengths.at(words[0]));
-  if (words[0] == "message")
+  if (lengths.count(command) == 1) require(after.at(product).size() == lengths.at(command));
+  if (command == "message")
     for (char c : after.at(product)) require(c >= 32 && c <= 90);
   return 0;
 }
