@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Line coverage of the maker's tools reached by the fuzz harnesses' corpora:
-#   tools/fuzz-coverage.sh [CAMPAIGN_BUILD]
+#   tools/fuzz-coverage.sh [CAMPAIGN_BUILD...]
 # builds the harnesses with clang's source-based coverage into
 # build-fuzz-cov/ (no sanitizers), replays each harness on its committed
 # seeds, the seeds made from Debian's files and the corpus a campaign of
-# tools/fuzz.sh found (CAMPAIGN_BUILD/campaign/NAME/corpus/, build-fuzz by
-# default), and prints the lines of each source of makers/ and of the font
+# tools/fuzz.sh found (CAMPAIGN_BUILD/campaign/NAME/corpus/ of each build
+# named, build-fuzz by default), and prints the lines of each source of makers/ and of the font
 # strip reached. The lines never reached are listed in
 # build-fuzz-cov/missed/, one file a source.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-campaign=${1:-build-fuzz}/campaign
+campaigns=("$@")
+[ ${#campaigns[@]} -gt 0 ] || campaigns=(build-fuzz)
 build="build-fuzz-cov"
 jobs=${FUZZ_JOBS:-4}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DINTRO_FUZZ=ON -DINTRO_FUZZ_COVERAGE=ON \
@@ -27,7 +28,9 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
   name=${fuzzer##*/fuzz_}
   objects+=(-object "$fuzzer")
   dirs=("tests/fuzz/corpus/$name")
-  for d in "$build/fuzz-seeds/$name" "$campaign/$name/corpus"; do [ -d "$d" ] && dirs+=("$d"); done
+  for d in "$build/fuzz-seeds/$name" "${campaigns[@]/%//campaign/$name/corpus}"; do
+    [ -d "$d" ] && dirs+=("$d")
+  done
   # One process an input: an input that still fails a check ends only its
   # own run (and adds nothing), not the others'. %4m merges the profiles as
   # they are written.
