@@ -8,6 +8,8 @@
 // to nothing, where the --out folder goes), @name-taken and @name-dangling
 // (the same where the video goes: it is replaced) and @frame-link (a link
 // where the first frame goes, to a file that must stay as it is).
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -160,7 +162,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   require(mkdtemp(name.data()) != nullptr);
   private_dir = name;
   std::atexit(remove_private);
-  require(std::freopen("/dev/null", "w", stdout) != nullptr);
+  // The tool's reports go to a file of the run's own, read after each input.
+  require(std::freopen((private_dir + "/stdout.txt").c_str(), "w+", stdout) != nullptr);
   return 0;
 }
 
@@ -221,7 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::create_symlink(target, o.out_dir + "/frame-00000.png", ec);
   }
   std::vector<char*> argv = argv_of(words);
+  std::fflush(stdout);
+  require(ftruncate(fileno(stdout), 0) == 0);
+  std::rewind(stdout);
   const int status = intro_capture_main(int(words.size()), argv.data());
+  std::fflush(stdout);
+  // What it says shows every name as a person reads it.
+  const std::string report = contents(private_dir + "/stdout.txt");
+  for (char c : report) require(c == '\n' || (static_cast<unsigned char>(c) >= 32 && c != 0x7F));
   if (std::filesystem::exists(target)) require(contents(target) == "target");
   require(!std::filesystem::exists(private_dir + "/nowhere"));  // no link was followed
   std::filesystem::remove(target, ec);

@@ -365,6 +365,7 @@ def tool_seeds():
         "message-out-file": (["message", "@out-file"], b"No folder", b"", b"", b""),
         "message-out-dangling": (["message", "@out-dangling"], b"No folder", b"", b"", b""),
         "music-not-a-module": (["music", "--loop"], picture, b"", b"", b""),
+        "music-names": (["music", "@input-name song\x1b].s3m", "@out-name \x9b\xff"], song, b"", b"", b""),
     }
     for name, (words, data, *files) in runs.items():
         parts = [b"\n".join(w.encode() for w in words), data] + files
@@ -384,6 +385,7 @@ def tool_seeds():
         "frames-out-file": ["--frames", "0", "@out-file"],
         "frames-out-dangling": ["--frames", "0", "--out", "x", "@out-dangling"],
         "help": ["--help"],
+        "names": ["--frames", "0", "--out", "caf\u00e9 -x"],
     }
     for name, words in lines.items():
         put("capture_writers", name, b"\n".join(w.encode() for w in words))

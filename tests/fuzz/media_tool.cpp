@@ -12,7 +12,8 @@
 // @stdin (the input given as "-"), @no-input, @input-folder, @input-huge
 // (a sparse file past every reader's limit), @empty-name, and for the
 // folder @out-file, @out-dangling (a link to nothing) and @out-nested (a
-// folder two levels inside it, made by the tool).
+// folder two levels inside it, made by the tool); "@input-name NAME" and
+// "@out-name NAME" give the input file and the folder names of their own.
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,12 +109,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto asked = [&](const char* control) {
     return std::find(where.begin(), where.end(), control) != where.end();
   };
-  const std::string folder = private_dir + "/media";
+  // The names a maker gave, inside the private folder.
+  std::string input_name = "input", folder_name = "media";
+  for (const std::string& w : where)
+    for (auto [prefix, name] :
+         {std::pair{"@input-name ", &input_name}, {"@out-name ", &folder_name}})
+      if (w.compare(0, std::strlen(prefix), prefix) == 0 && w.size() > std::strlen(prefix)) {
+        *name = w.substr(std::strlen(prefix), 200);
+        std::replace(name->begin(), name->end(), '/', '_');
+        if (*name == "." || *name == "..") *name += '_';
+      }
+  if (input_name == folder_name || input_name == "stdout.txt" || folder_name == "stdout.txt")
+    return 0;
+  const std::string folder = private_dir + "/" + folder_name;
   const std::string out = asked("@out-nested") ? folder + "/a/b" : folder;
-  std::string input = private_dir + "/input";
+  std::string input = private_dir + "/" + input_name;
   std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
-  std::filesystem::remove_all(input, ec);
+  for (const auto& entry : std::filesystem::directory_iterator(private_dir))
+    if (entry.path().filename() != "stdout.txt") std::filesystem::remove_all(entry.path(), ec);
   if (asked("@out-file")) {
     put(folder, "not a folder");
   } else if (asked("@out-dangling")) {
