@@ -7,7 +7,8 @@
 // set up the folder instead: @out-file and @out-dangling (a file, or a link
 // to nothing, where the --out folder goes), @name-taken and @name-dangling
 // (the same where the video goes: it is replaced) and @frame-link (a link
-// where the first frame goes, to a file that must stay as it is).
+// where the first frame goes, to a file that must stay as it is), and
+// @folder-at-output a folder where the first file written goes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -151,6 +152,20 @@ void check_frames(const CaptureOptions& o, std::set<std::string>& files) {
   }
 }
 
+// The first file the run writes.
+std::string first_output(const CaptureOptions& o) {
+  if (!o.video.empty()) return o.video;
+  const long last = last_shown(o, last_frame_needed(o));
+  for (long n = 0; n <= last; ++n)
+    if (png_wanted(o, n)) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%05ld.png", n);
+      return o.out_dir + name;
+    }
+  if (o.gif && last >= o.gif_range.first) return o.out_dir + "/scroller.gif";
+  return o.wav ? o.out_dir + "/music.wav" : "";
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -223,6 +238,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(target) << "target";
     std::filesystem::create_symlink(target, o.out_dir + "/frame-00000.png", ec);
   }
+  const std::string blocked = asked("@folder-at-output") && !no_folder ? first_output(o) : "";
+  if (!blocked.empty()) {
+    // A folder where the first file written goes: the run fails, and says so.
+    std::filesystem::create_directories(blocked + "/inside", ec);
+  }
   std::vector<char*> argv = argv_of(words);
   std::fflush(stdout);
   require(ftruncate(fileno(stdout), 0) == 0);
@@ -239,6 +259,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // No folder to write in: refused, with the file or link left as it was.
     require(status != 0);
     require(asked("@out-file") ? contents(named) == "old" : std::filesystem::is_symlink(named));
+    std::filesystem::remove_all(run, ec);
+    return 0;
+  }
+  if (!blocked.empty()) {
+    require(status == 1 && std::filesystem::is_directory(blocked + "/inside"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run))
+      require(entry.path().filename().string()[0] != '.');  // no part file left behind
     std::filesystem::remove_all(run, ec);
     return 0;
   }

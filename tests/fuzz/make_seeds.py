@@ -365,6 +365,10 @@ def tool_seeds():
         "message-out-file": (["message", "@out-file"], b"No folder", b"", b"", b""),
         "message-out-dangling": (["message", "@out-dangling"], b"No folder", b"", b"", b""),
         "music-not-a-module": (["music", "--loop"], picture, b"", b"", b""),
+        "picture-blocked": (["picture", "@folder-at background.bmp"], picture, b"", b"", b""),
+        "font-preview-blocked": (["font", "@folder-at font-preview.png"], square, b"", b"", b""),
+        "message-preview-blocked": (["message", "@folder-at preview.png"], b"Preview", b"", b"", b""),
+        "music-blocked": (["music", "@folder-at music.s3m"], song, b"", b"", b""),
         "music-names": (["music", "@input-name song\x1b].s3m", "@out-name \x9b\xff"], song, b"", b"", b""),
     }
     for name, (words, data, *files) in runs.items():
@@ -386,6 +390,10 @@ def tool_seeds():
         "frames-out-dangling": ["--frames", "0", "--out", "x", "@out-dangling"],
         "help": ["--help"],
         "names": ["--frames", "0", "--out", "caf\u00e9 -x"],
+        "frame-blocked": ["--frames", "3-4", "@folder-at-output"],
+        "gif-blocked": ["--gif", "0-4", "@folder-at-output"],
+        "wav-blocked": ["--wav", "--seconds", "0.1", "@folder-at-output"],
+        "video-blocked": ["--video", "v.mkv", "--frames", "0-1", "--scale", "1", "@folder-at-output"],
     }
     for name, words in lines.items():
         put("capture_writers", name, b"\n".join(w.encode() for w in words))

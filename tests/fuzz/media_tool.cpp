@@ -13,7 +13,8 @@
 // (a sparse file past every reader's limit), @empty-name, and for the
 // folder @out-file, @out-dangling (a link to nothing) and @out-nested (a
 // folder two levels inside it, made by the tool); "@input-name NAME" and
-// "@out-name NAME" give the input file and the folder names of their own.
+// "@out-name NAME" give the input file and the folder names of their own,
+// and "@folder-at NAME" puts a folder where the file NAME of the folder goes.
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,10 @@ std::map<std::string, std::string> folder_contents(const std::string& dir) {
   std::map<std::string, std::string> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    if (entry.is_directory()) {
+      files[entry.path().filename().string()] = "(a folder)";
+      continue;
+    }
     std::ifstream in(entry.path(), std::ios::binary);
     files[entry.path().filename().string()] =
         std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -148,6 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input = "-";
   }
   if (asked("@empty-name")) input.clear();
+  // A folder where one of the folder's files goes: a write there fails.
+  std::string blocked;
+  for (const std::string& w : where)
+    if (w.compare(0, 11, "@folder-at ") == 0 && w.size() > 11) blocked = w.substr(11, 40);
+  if (!blocked.empty()) {
+    std::replace(blocked.begin(), blocked.end(), '/', '_');
+    if (blocked == "." || blocked == "..") return 0;
+    std::filesystem::create_directories(folder + "/" + blocked + "/inside", ec);
+  }
   const std::map<std::string, std::string> before = folder_contents(out);
 
   std::vector<std::string> args = {"intro-media", words[0], input};
@@ -193,7 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::map<std::string, std::string> after = folder_contents(out);
   const std::set<std::string> known = {"background.bmp", "font.bmp",         "message.txt",
                                        "music.s3m",      "font-preview.png", "preview.png"};
-  for (const auto& [name, bytes] : after) require(known.count(name) == 1);  // no part file left
+  for (const auto& [name, bytes] : after)  // no part file left
+    require(known.count(name) == 1 || name == blocked);
   const std::set<std::string> own =
       writes ? written_by(asked_for.command) : std::set<std::string>{};
   // Only the command's own files may change, and nothing but them appear.
@@ -209,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               : command == "font"    ? "font.bmp"
                               : command == "message" ? "message.txt"
                                                      : "music.s3m";
-  require(after.count(product) == 1);
+  require(after.count(product) == 1 && product != blocked);  // a file not written is said so
   if (lengths.count(command) == 1) require(after.at(product).size() == lengths.at(command));
   if (command == "message")
     for (char c : after.at(product)) require(c >= 32 && c <= 90);
