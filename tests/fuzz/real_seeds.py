@@ -52,17 +52,29 @@ def present(files):
 
 def picture_forms(work, name, path):
     """The picture as it is, and converted by ImageMagick into the forms
-    makers save: JPEG (baseline and progressive), BMP (24-bit, 8-bit RLE)."""
+    makers save: JPEG (baseline, progressive, grey, CMYK), BMP (1-bit, 24-bit,
+    8-bit RLE, 16-bit RGB555, 32-bit with alpha), PNG (a palette with
+    transparency, 16-bit grey)."""
     forms = {name + ".png": read(path)}
     conversions = {
         ".jpg": ["-resize", "800x800>", "-quality", "85"],
         "-progressive.jpg": ["-resize", "640x640>", "-interlace", "JPEG"],
+        "-grey.jpg": ["-resize", "320x320>", "-colorspace", "Gray"],
+        "-cmyk.jpg": ["-resize", "64x64>", "-colorspace", "CMYK"],
         "-24bit.bmp": ["-resize", "400x400>", "-alpha", "off", "-type", "TrueColor"],
         "-rle8.bmp": ["-resize", "400x400>", "-alpha", "off", "-colors", "256", "-compress", "RLE"],
+        "-1bit.bmp": ["-resize", "200x200>", "-alpha", "off", "-type", "Bilevel"],
+        "-rgb555.bmp": ["-resize", "160x160>", "-alpha", "off", "-define", "bmp:subtype=RGB555"],
+        "-argb32-v5.bmp": ["-resize", "160x160>", "-alpha", "on", "-define", "bmp:format=bmp4"],
+        "-palette-alpha.png": ["-resize", "160x160>", "-colors", "64", "PNG8:"],
+        "-grey16.png": ["-resize", "160x160>", "-colorspace", "Gray", "-depth", "16", "-define", "png:color-type=0",
+                        "-define", "png:bit-depth=16"],
     }
     for suffix, args in conversions.items():
         target = os.path.join(work, name + suffix)
-        prefix = "BMP3:" if suffix.endswith(".bmp") else ""
+        prefix = "BMP3:" if suffix.endswith(".bmp") and "v5" not in suffix and "555" not in suffix else ""
+        if args[-1].endswith(":"):
+            prefix, args = args[-1], args[:-1]
         subprocess.run(["convert", path] + args + [prefix + target], check=True)
         forms[name + suffix] = read(target)
     return forms
