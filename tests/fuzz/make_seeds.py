@@ -175,6 +175,16 @@ def message_seeds():
         "utf16le.txt": "HELLO WORLD\nSECOND LINE".encode("utf-16-le"),
         "utf16be-bom.txt": "HELLO WORLD".encode("utf-16"),
         "long.txt": b" ".join(b"word%d" % i for i in range(180)),
+        "utf16be.txt": "HELLO WORLD, NO MARK".encode("utf-16-be"),
+        # A line in each of ten languages, and the signs typesetters use.
+        "languages.txt": ("Fran\u00e7ais: \u00e0 l\u2019\u0153uvre. Deutsch: Gr\u00fc\u00dfe. Dansk: \u00e6bler "
+                          "p\u00e5 \u00f8en. \u00cdslenska: \u00feetta \u00c6gir. Nederlands: \u0133s \u0132. "
+                          "Polski: \u017c\u00f3\u0142\u0107. \u010ce\u0161tina: \u0159e\u010d. Espa\u00f1ol: "
+                          "\u00a1ol\u00e9! T\u00fcrk\u00e7e: \u0131\u015f\u0131k. \u0395\u03bb\u03bb\u03b7\u03bd"
+                          "\u03b9\u03ba\u03ac, \u0420\u0443\u0441\u0441\u043a\u0438\u0439, \u65e5\u672c\u8a9e. "
+                          "\u2018a\u2019 \u201ab\u201b c\u2032 d\u00b4 \u2039e\u203a f\u2010g\u2011h\u2012i\u2013j "
+                          "\u2022 \u00b7 3\u00d74 \u00a35 \u00a56 \u00a9 \u2122 \u00bc \u00be x\u00b9 y\u00b2 "
+                          "8\u00f72 1\u20442 \u00de \u00fe").encode(),
     }
     for name, data in texts.items():
         put("message", name, data)
@@ -364,6 +374,8 @@ def tool_seeds():
         "message-stdin-out-nested": (["message", "@stdin", "@out-nested"], b"Nested folders", b"", b"", b""),
         "message-out-file": (["message", "@out-file"], b"No folder", b"", b"", b""),
         "message-out-dangling": (["message", "@out-dangling"], b"No folder", b"", b"", b""),
+        "message-languages": (["message"], open(os.path.join(CORPUS, "message", "languages.txt"), "rb").read(), b"",
+                              font, b""),
         "music-not-a-module": (["music", "--loop"], picture, b"", b"", b""),
         "picture-blocked": (["picture", "@folder-at background.bmp"], picture, b"", b"", b""),
         "font-preview-blocked": (["font", "@folder-at font-preview.png"], square, b"", b"", b""),
