@@ -58,34 +58,67 @@ void wav_header(unsigned char* h, long frames) {
   put_u32(h + 40, data_bytes);
 }
 
-// The song's samples into `f` after its header: up to `wanted` sample frames,
-// the song's end, its first jump back (when `stop_at_loop`) or an interrupt.
-bool write_samples(IntroState& s, SoundtrackStream& stream, FILE* f, long wanted, bool stop_at_loop,
-                   SoundtrackResult& result) {
-  int order = s.module->sngpos;
+// Where the song first jumps back, to the frame: libmikmod's software mixer
+// runs the player's tick each md_mixfreq * 125 / (tempo * 50) frames, the
+// first at frame 0, so the player's own tick, wrapped, counts the frames
+// before the tick that goes back. A chunk holds many ticks.
+struct LoopWatch {
+  MikMod_player_t player = nullptr;
+  const MODULE* module = nullptr;
+  long tick_frame = 0;   // the frame the coming tick starts
+  long loop_frame = -1;  // the first frame after the jump back, once played
+};
+LoopWatch loop_watch;
+
+void watched_tick() {
+  const int order = loop_watch.module->sngpos;
+  loop_watch.player();
+  if (loop_watch.loop_frame < 0 && loop_watch.module->sngpos < order)
+    loop_watch.loop_frame = loop_watch.tick_frame;
+  loop_watch.tick_frame += md_mixfreq * 125L / (loop_watch.module->bpm * 50L);
+}
+
+// The chunks up to `wanted` sample frames, the song's end, its jump back
+// (`stop_at_loop`) or an interrupt, into `f`.
+bool write_chunks(SoundtrackStream& stream, FILE* f, long wanted, bool stop_at_loop,
+                  SoundtrackResult& result) {
   while (result.sample_frames < wanted) {
     if (interrupted()) {
       result.interrupted = true;
       return true;
     }
     if (!mix_chunk(stream)) break;
-    const long keep = std::min(stream.length, wanted - result.sample_frames);
+    long keep = std::min(stream.length, wanted - result.sample_frames);
+    // A looping song plays forever: the whole song is one time through it,
+    // up to the frame where the order goes back.
+    if (stop_at_loop && loop_watch.loop_frame >= 0) {
+      keep = std::min(keep, loop_watch.loop_frame - result.sample_frames);
+      result.song_looped = true;
+    }
     if (std::fwrite(stream.chunk.data(), BYTES_PER_SAMPLE_FRAME, static_cast<size_t>(keep), f) !=
         static_cast<size_t>(keep)) {
       return false;
     }
     stream.taken = stream.length;
     result.sample_frames += keep;
-    // A looping song plays forever: the whole song is one time through it,
-    // up to the update in which the order goes back.
-    if (stop_at_loop && s.module->sngpos < order) {
-      result.song_looped = true;
-      break;
-    }
-    order = s.module->sngpos;
+    if (result.song_looped) break;
   }
-  result.song_ended = !result.song_looped && !Player_Active();
   return true;
+}
+
+// The song's samples into `f` after its header: up to `wanted` sample frames,
+// the song's end, its first jump back (when `stop_at_loop`) or an interrupt.
+bool write_samples(IntroState& s, SoundtrackStream& stream, FILE* f, long wanted, bool stop_at_loop,
+                   SoundtrackResult& result) {
+  if (stop_at_loop) {
+    loop_watch = LoopWatch{};
+    loop_watch.module = s.module;
+    loop_watch.player = MikMod_RegisterPlayer(watched_tick);
+  }
+  const bool ok = write_chunks(stream, f, wanted, stop_at_loop, result);
+  if (stop_at_loop) MikMod_RegisterPlayer(loop_watch.player);
+  result.song_ended = !result.song_looped && !Player_Active();
+  return ok;
 }
 
 }  // namespace

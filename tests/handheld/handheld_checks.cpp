@@ -7,25 +7,29 @@
 //   handheld_checks codes OUT          frames that show every character code 0..255 once
 //   handheld_checks music DIR UPDATES  the module through the raw disk writer, into DIR/music.raw
 //   handheld_checks pacer              the frame grid on a stand-in clock
-//   handheld_checks memcpy             the C library's memcpy at every alignment
+//   handheld_checks memcpy             the C library's memcpy at every alignment, fenced
 //   handheld_checks hand-over GAME MENU_DIR MENU
 //   handheld_checks tv-fallback        a framebuffer without the TV sizes
 //   handheld_checks tv-root DIR STATE  writes a stand-in root for the TV probe into DIR: a
 //                                      cpuinfo naming the ARM920T, a dev/mem holding the registers
 //   handheld_checks tv-probe STATE     the layout that setup_display gives from the probe
 //   handheld_checks hand-over-built-in the hand-over to the program's own game and menu paths
-//   handheld_checks work DIR FRAMES [silent]
+//   handheld_checks work DIR FRAMES [silent|tv]
 //                                      FRAMES frames of work (draw, show, mix into DIR/music.raw,
 //                                      or no music), no pacing: for counting instructions and
-//                                      cycles (marks for the cycle model: cycle_marks.h)
+//                                      cycles (marks for the cycle model: cycle_marks.h); tv:
+//                                      silent, on the 288-line TV layout (its rows at odd x)
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
 //   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the
 //   hand-over
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,11 +58,11 @@ void check(bool ok, const char* what, long got = 0, long want = 0) {
 
 void check_eq(long got, long want, const char* what) { check(got == want, what, got, want); }
 
-bool open_video(IntroState& s) {
+bool open_video(IntroState& s, TvOutMode mode = TvOutMode::Off) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   s.assets = &EMBEDDED_ASSETS;
-  setup_display(s, TvOutMode::Off);
+  setup_display(s, mode);
   return s.display != nullptr && s.back_buffer != nullptr && prepare_pictures(s);
 }
 
@@ -151,10 +155,13 @@ int music(const char* dir, int updates) {
 
 // The frame loop's work without the pacer's wait: drawing, presenting and
 // mixing the music (through the raw disk writer, as no sound device exists).
-int work(const char* dir, int frame_count, bool with_music) {
+// On a TV layout the picture's rows land 7 pixels into the display's rows.
+int work(const char* dir, int frame_count, bool with_music, TvOutMode mode) {
   static IntroState s;
   if (chdir(dir) != 0) return 1;
-  if (!open_video(s)) return std::fprintf(stderr, "FAIL: no display\n"), 1;
+  if (!open_video(s, mode)) return std::fprintf(stderr, "FAIL: no display\n"), 1;
+  if (s.tv_out != (mode != TvOutMode::Off))
+    return std::fprintf(stderr, "FAIL: not the layout asked for\n"), 1;
   MikMod_RegisterDriver(&drv_raw);
   MikMod_RegisterLoader(&load_s3m);
   md_device = 1;
@@ -176,31 +183,120 @@ int work(const char* dir, int frame_count, bool with_music) {
   return failures;
 }
 
-// The C library's memcpy (on the handheld the runtime's LDM/STM one): every
-// length up to a few lines from every alignment to every other, the bytes
-// around the copy left alone, the destination returned.
+// The C library's memcpy (on the handheld the runtime's own): every length
+// up to a few lines from every source alignment to every destination
+// alignment within a cache line, and a few long ones; the destination
+// returned, every byte copied and the guard bytes around the destination
+// left alone. Sources that end just before an unmapped page or start just
+// after one make a read past either end fault (reported with its case).
+constexpr size_t COPY_GUARD = 32;
+constexpr size_t COPY_SHORT_MAX = 300;
+constexpr size_t COPY_LONG[] = {4096, 4097, 4099, 4126, 153600, 153601, 153603, 153630};
+constexpr int COPY_LONG_ALIGNMENTS[] = {0, 1, 2, 3, 14, 29};
+constexpr size_t COPY_ROOM = 153630 + 2 * COPY_GUARD + 64;
+
+void* (*volatile copy_bytes)(void*, const void*, size_t) = std::memcpy;
+alignas(32) unsigned char copy_to[COPY_ROOM];
+
+// The case being copied, for the fault handler.
+volatile size_t copy_length;
+volatile long copy_src_offset;
+volatile int copy_dst_alignment;
+const char* volatile copy_where;
+
+void copy_fault(int) {
+  char line[200];
+  const int n = std::snprintf(
+      line, sizeof line,
+      "FAIL: memcpy faulted, reading or writing outside its buffers (%s): length %lu, source %ld "
+      "bytes into its pages, destination alignment %d\n",
+      copy_where, static_cast<unsigned long>(copy_length), static_cast<long>(copy_src_offset),
+      copy_dst_alignment);
+  if (n > 0) (void)!write(2, line, static_cast<size_t>(n));
+  _exit(1);
+}
+
+// Pages whose neighbours on both sides are unmapped.
+struct FencedPages {
+  unsigned char* begin;
+  unsigned char* end;
+};
+
+bool fence_pages(size_t bytes, FencedPages& out) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t inner = (bytes + page - 1) / page * page;
+  void* p =
+      mmap(nullptr, inner + 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return false;
+  unsigned char* base = static_cast<unsigned char*>(p);
+  if (mprotect(base, page, PROT_NONE) != 0 || mprotect(base + page + inner, page, PROT_NONE) != 0)
+    return false;
+  out = {base + page, base + page + inner};
+  return true;
+}
+
+// One copy of length bytes from src into copy_to, dst_alignment bytes past a
+// line, checked; false (and reported) on the first wrong byte.
+bool copy_case(const FencedPages& pages, const unsigned char* src, size_t length, int dst_alignment,
+               const char* where) {
+  unsigned char* dst = copy_to + COPY_GUARD + dst_alignment;
+  copy_length = length;
+  copy_src_offset = src - pages.begin;
+  copy_dst_alignment = dst_alignment;
+  copy_where = where;
+  std::memset(dst - COPY_GUARD, 0xEE, length + 2 * COPY_GUARD);
+  void* got = copy_bytes(dst, src, length);
+  const char* fault = got != dst ? "the destination not returned" : nullptr;
+  for (size_t i = 0; fault == nullptr && i < COPY_GUARD; ++i) {
+    if (dst[-1 - static_cast<long>(i)] != 0xEE) fault = "a byte before the destination written";
+    if (dst[length + i] != 0xEE) fault = "a byte after the destination written";
+  }
+  for (size_t k = 0; fault == nullptr && k < length; ++k) {
+    if (dst[k] != src[k]) fault = "a byte copied wrong";
+  }
+  if (fault == nullptr) return true;
+  std::fprintf(stderr,
+               "FAIL: memcpy: %s (%s): length %lu, source %ld bytes into its pages, destination "
+               "alignment %d\n",
+               fault, where, static_cast<unsigned long>(length),
+               static_cast<long>(src - pages.begin), dst_alignment);
+  ++failures;
+  return false;
+}
+
 int copy() {
-  static unsigned char from[160], to[160 + 8];
-  void* (*volatile copy_bytes)(void*, const void*, size_t) = std::memcpy;
-  for (int i = 0; i < 160; ++i) from[i] = static_cast<unsigned char>(i * 7 + 1);
-  for (int length = 0; length <= 140; ++length) {
-    for (int src = 0; src < 4; ++src) {
-      for (int dst = 0; dst < 4; ++dst) {
-        std::memset(to, 0xEE, sizeof to);
-        void* got = copy_bytes(to + 4 + dst, from + src, static_cast<size_t>(length));
-        check(got == to + 4 + dst, "memcpy returns the destination", length);
-        for (int i = 0; i < static_cast<int>(sizeof to); ++i) {
-          const int k = i - 4 - dst;
-          const unsigned want = k >= 0 && k < length ? from[src + k] : 0xEE;
-          if (to[i] != want) {
-            check(false, "memcpy byte (length, then src * 4 + dst in the next line)", length, i);
-            check(false, "memcpy alignments", src * 4 + dst);
-            return failures;
-          }
-        }
+  FencedPages pages;
+  if (!fence_pages(COPY_ROOM, pages)) return std::fprintf(stderr, "FAIL: no fenced pages\n"), 1;
+  // Bytes without a short period, so that a copy from the wrong place shows.
+  uint32_t x = 12345;
+  for (unsigned char* p = pages.begin; p < pages.end; ++p) {
+    x = x * 1103515245u + 12345u;
+    *p = static_cast<unsigned char>(x >> 23);
+  }
+  signal(SIGSEGV, copy_fault);
+  signal(SIGBUS, copy_fault);
+  for (size_t length = 0; length <= COPY_SHORT_MAX; ++length) {
+    for (int dst = 0; dst < 32; ++dst) {
+      for (int src = 0; src < 32; ++src) {
+        if (!copy_case(pages, pages.begin + 64 + src, length, dst, "inside")) return failures;
       }
+      if (!copy_case(pages, pages.end - length, length, dst, "ending at unmapped page") ||
+          !copy_case(pages, pages.begin, length, dst, "starting at unmapped page"))
+        return failures;
     }
   }
+  for (size_t length : COPY_LONG) {
+    for (int dst : COPY_LONG_ALIGNMENTS) {
+      for (int src : COPY_LONG_ALIGNMENTS) {
+        if (!copy_case(pages, pages.begin + 64 + src, length, dst, "long")) return failures;
+      }
+      if (!copy_case(pages, pages.end - length, length, dst, "long, ending at unmapped page") ||
+          !copy_case(pages, pages.begin, length, dst, "long, starting at unmapped page"))
+        return failures;
+    }
+  }
+  signal(SIGSEGV, SIG_DFL);
+  signal(SIGBUS, SIG_DFL);
   return failures;
 }
 
@@ -534,7 +630,11 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "hand-over-built-in") == 0)
     return hand_over(HAND_OVER_TARGETS);
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "work") == 0) {
-    return work(argv[2], std::atoi(argv[3]), argc == 4 || std::strcmp(argv[4], "silent") != 0);
+    const char* option = argc == 5 ? argv[4] : "";
+    if (*option != '\0' && std::strcmp(option, "silent") != 0 && std::strcmp(option, "tv") != 0)
+      return std::fprintf(stderr, "FAIL: unknown work option %s\n", option), 2;
+    const TvOutMode mode = std::strcmp(option, "tv") == 0 ? TvOutMode::On288 : TvOutMode::Off;
+    return work(argv[2], std::atoi(argv[3]), *option == '\0', mode);
   }
 #ifdef INTRO_HANDHELD
   if (argc == 3 && std::strcmp(argv[1], "pad") == 0) return pad(argv[2]);

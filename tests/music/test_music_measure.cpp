@@ -201,6 +201,28 @@ TEST(Spectrum, BandSharesAndEnergyAboveAFrequency) {
   EXPECT_GT(band_db(high, 0, 4, 7000, 11000) - band_db(low_and_mid, 0, 4, 7000, 11000), 60.0);
 }
 
+TEST(Spectrum, SideTonesBetweenATonesPartialsAreTheShareOffThem) {
+  const std::vector<double> harmonic = {1, 2, 3, 4, 5, 6};
+  // 440 Hz and its third harmonic, sung 12 cents sharp: all on the partials
+  const double f = 440 * std::pow(2.0, 12 / 1200.0);
+  PartialSplit clean = split_partials(tones(0.5, {{f, 0.3}, {3 * f, 0.1}}), 1000, 440, harmonic);
+  EXPECT_LT(10 * std::log10(clean.off / (clean.on + clean.off)), -50);
+  // side tones 356 Hz either side of the fundamental, each -30 dB: -27 dB off
+  PartialSplit sided = split_partials(tones(0.5, {{440, 0.3}, {84, 0.3 / 31.6}, {796, 0.3 / 31.6}}),
+                                      1000, 440, harmonic);
+  EXPECT_NEAR(10 * std::log10(sided.off / (sided.on + sided.off)), -27.0, 0.5);
+  // a bell's partials at 1 and 2.5 times its note: on them, but off a harmonic comb
+  const Render bell = tones(0.5, {{440, 0.3}, {1100, 0.2}});
+  PartialSplit as_bell = split_partials(bell, 1000, 440, {1, 2.5});
+  PartialSplit as_harmonic = split_partials(bell, 1000, 440, harmonic);
+  EXPECT_LT(as_bell.off / (as_bell.on + as_bell.off), 1e-4);
+  EXPECT_NEAR(as_harmonic.off / (as_harmonic.on + as_harmonic.off), 0.2 * 0.2 / (0.09 + 0.04),
+              0.02);
+  // past the end: nothing
+  PartialSplit none = split_partials(bell, bell.count() - 100, 440, harmonic);
+  EXPECT_EQ(none.on + none.off, 0.0);
+}
+
 TEST(Spectrum, FoldedShareOfASampleGrowsWithItsPlaybackRate) {
   // Eight harmonics of equal amplitude, 64 samples a cycle.
   std::vector<double> wave(8192);

@@ -233,6 +233,40 @@ def tv_state(guest, args, problems):
         problems.append("the intro ended before Select")
 
 
+def lit_pixels(path):
+    """The pixels of a screendump (QEMU's binary PPM) that are not black,
+    and all of them."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at + 1:at + 1 + 3 * width * height]
+    lit = sum(1 for i in range(0, len(pixels), 3) if pixels[i:i + 3] != b"\0\0\0")
+    return lit, width * height
+
+
+def screen_cleared(guest, problems):
+    """After the hand-over the intro's picture is gone: the screen it
+    leaves to the game is black, as SDL's shutdown clears it."""
+    path = os.path.join(guest.work, "after.ppm")
+    if not guest.screendump(path):
+        problems.append("no screendump after the hand-over")
+        return
+    lit, total = lit_pixels(path)
+    print("after the hand-over: %d of %d pixels lit" % (lit, total))
+    if lit > 0:
+        problems.append("the intro's picture is still on the screen after the hand-over: "
+                        "%d of %d pixels lit" % (lit, total))
+
+
 def levels(path, skip_seconds, seconds):
     """RMS level in dBFS and zero crossings a second of a 16-bit WAV's
     first channel, over `seconds` from `skip_seconds` after the sound begins."""
@@ -324,6 +358,8 @@ def main():
             if args.case in ("hand_over", "frames", "no_vt", "sound") or args.case in TV_CASES:
                 check_progress_then(text, "stand-in: argc", problems)
                 check_started(text, "quorvan.gam", "/mnt/sd/quorvan", problems)
+            if args.case in ("hand_over", "no_vt"):
+                screen_cleared(guest, problems)
             elif args.case == "menu":
                 check_progress_then(text, "stand-in: argc", problems)
                 check_started(text, "gp2xmenu", "/usr/gp2x", problems)

@@ -158,7 +158,7 @@ fi
 # SDL's probe would open that device too. The pad driver
 # (src/handheld_sdl) takes the place of the Linux joystick driver.
 sdl_files=("$root"/src/handheld_sdl/*)
-if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 4; then
+if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 5; then
   src=$(fetch "$cache" "${SDL[@]}")
   d="$work/sdl"
   rm -rf "$d"
@@ -180,6 +180,14 @@ if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 4; then
   perl -0pi -e 's|(ioctl\(keyboard_fd, VT_LOCKSWITCH, 1\);\n\t\}\n)\treturn\(keyboard_fd\);|$1\treturn(keyboard_fd >= 0 ? keyboard_fd : 0); /* no console keyboard */|' \
     "$d/src/src/video/fbcon/SDL_fbevents.c"
   grep -q 'return(keyboard_fd >= 0 ? keyboard_fd : 0); /\* no console keyboard' "$d/src/src/video/fbcon/SDL_fbevents.c"
+  # Its shutdown clears the screen and restores the saved mode and palette
+  # only in the console's graphics mode, which needs the console keyboard:
+  # without one the game would start on the intro's last frame. It does both
+  # then too, once a display has been opened (the screen exists).
+  perl -0pi -e 's|(this->screen->pixels && )FB_InGraphicsMode\(this\)( \) \{)|$1(FB_InGraphicsMode(this) \|\| keyboard_fd < 0) /* no console keyboard: clear too */$2|;
+    s|if \( FB_InGraphicsMode\(this\) \) \{(\n\t\t\tFB_RestorePalette\(this\);)|if ( FB_InGraphicsMode(this) \|\| (keyboard_fd < 0 \&\& this->screen) ) { /* no console keyboard: restore too */$1|' \
+    "$d/src/src/video/fbcon/SDL_fbvideo.c"
+  [ "$(grep -c 'no console keyboard: clear too\|no console keyboard: restore too' "$d/src/src/video/fbcon/SDL_fbvideo.c")" = 2 ]
   (cd "$d/build" && env "${cross_env[@]}" "$d/src/configure" --host=arm-unknown-linux-gnu --prefix="$sysroot/usr" \
     --disable-shared --enable-static --disable-threads --disable-pthreads --disable-loadso --disable-cdrom \
     --disable-video-x11 --disable-dga --disable-video-dga --disable-video-directfb --disable-video-ps2gs \
@@ -191,5 +199,5 @@ if needs sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 4; then
     make -j"$jobs" && make install) >"$out/sdl.log" 2>&1 || { tail -40 "$out/sdl.log" >&2; exit 1; }
   cp "$root/src/handheld_sdl/pad_joystick.h" "$sysroot/usr/include/SDL/pad_joystick.h"
   cp "$d/src/COPYING" "$sysroot/COPYING.SDL"
-  done_step sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 4
+  done_step sdl "${SDL[@]}" "$(files_key "${sdl_files[@]}")" 5
 fi

@@ -32,7 +32,8 @@ done
 # 0xC0000000) holds the TV control register (0x2800, bit 8: TV output on)
 # and the display lines minus one (0x2818), little-endian. The file is
 # sparse: only the page of the two registers takes memory. It lies on a
-# ramfs, which lets a program without large-file support open it.
+# ramfs of its own; the program opens it with O_LARGEFILE (its off_t is 64
+# bits), as it must a file larger than 2 GB.
 tv_stand_ins() {
   case "$1" in
     Off) control='\000\000' lines='\357\000' ;;      # 0x0000, 239

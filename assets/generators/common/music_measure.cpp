@@ -287,6 +287,42 @@ double folded_db(const std::vector<double>& wave, double rate) {
   return 10 * std::log10(above / total + 1e-20);
 }
 
+PartialSplit split_partials(const Render& r, size_t from, double hz,
+                            const std::vector<double>& multiples, double search_cents) {
+  const size_t n = 2048;
+  const int tolerance = 3;
+  PartialSplit split;
+  if (from + n > r.count()) return split;
+  std::vector<std::complex<double>> block(n);
+  for (size_t i = 0; i < n; ++i) {
+    double hann = 0.5 - 0.5 * std::cos(2 * 3.14159265358979323846 * i / n);
+    block[i] = hann * (r.frames[2 * (from + i)] + r.frames[2 * (from + i) + 1]) / 65536.0;
+  }
+  fft(block);
+  const double bin_hz = static_cast<double>(kMixRate) / n;
+  const size_t lowest = static_cast<size_t>(std::ceil(40 / bin_hz));
+  double total = 0;
+  for (size_t i = lowest; i < n / 2; ++i) total += std::norm(block[i]);
+  std::vector<char> on(n / 2);
+  double best = -1;
+  for (double cents = -search_cents; cents <= search_cents; cents += 1) {
+    std::fill(on.begin(), on.end(), 0);
+    const double f = hz * std::pow(2.0, cents / 1200);
+    for (double m : multiples) {
+      const long centre = std::lround(f * m / bin_hz);
+      for (long b = centre - tolerance; b <= centre + tolerance; ++b)
+        if (b >= static_cast<long>(lowest) && b < static_cast<long>(n / 2)) on[b] = 1;
+    }
+    double sum = 0;
+    for (size_t i = lowest; i < n / 2; ++i)
+      if (on[i]) sum += std::norm(block[i]);
+    best = std::max(best, sum);
+  }
+  split.on = best;
+  split.off = total - best;
+  return split;
+}
+
 std::vector<double> steps(const Render& r, double from_s, double to_s, double ratio, int floor) {
   const size_t before = kMixRate / 50;  // 20 ms: a cycle of the lowest bass note and more
   const size_t own = 2;

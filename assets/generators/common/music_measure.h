@@ -76,6 +76,18 @@ double left_right_db(const Render& r, double from_s, double to_s);
 // are looked at (for a looping sound, whole loops of it).
 double folded_db(const std::vector<double>& wave, double rate);
 
+// A held tone's energy split by where it lies: on its partials (within 3
+// bins, 32 Hz, of fundamental * each of `multiples`, the fundamental fitted
+// within +-`search_cents` of `hz` for the most energy on them) or off them:
+// the side tones a mixer puts between. Over one 2048-frame Hann window of the
+// mono signal from frame `from`; bins below 40 Hz are left out. Energies in
+// the window's own units; both 0 past the end.
+struct PartialSplit {
+  double on = 0, off = 0;
+};
+PartialSplit split_partials(const Render& r, size_t from, double hz,
+                            const std::vector<double>& multiples, double search_cents = 30);
+
 // Steps: frames where a side leaves the line its last two samples set by
 // at least `floor` (1036 is -30 dBFS) and by at least `ratio` times the most
 // it does so anywhere in the 20 ms before and after (the step's own +-2

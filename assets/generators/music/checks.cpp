@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "held_notes.h"
 #include "music_measure.h"
 #include "reference_render.h"
 #include "s3m_writer.h"
@@ -337,6 +338,31 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
                 each.c_str(), glides, unread);
     v.check(std::fabs(cents) <= kDetuneBound, "note furthest out of tune",
             fmt("%+.1f cents", cents) + " (" + where + ")", "within 10 cents");
+
+    // Voices on one pitch class together beat if they are apart: a figure
+    // only, as long as each voice's tuning is searched on its own.
+    std::vector<Unison> pairs = unisons(mix, *song, *samples, body_end);
+    std::vector<double> bells_pads;
+    double worst_pair = 0;
+    std::string worst_where;
+    for (const Unison& u : pairs) {
+      bool bell_pad =
+          (is_bell(u.a_ins) && is_pad(u.b_ins)) || (is_pad(u.a_ins) && is_bell(u.b_ins));
+      if (bell_pad) bells_pads.push_back(is_bell(u.a_ins) ? u.cents : -u.cents);
+      if (std::fabs(u.cents) > std::fabs(worst_pair)) {
+        worst_pair = u.cents;
+        worst_where = (*samples)[u.a_ins - 1].name + " vs " + (*samples)[u.b_ins - 1].name +
+                      " at " + clock_time(u.seconds);
+      }
+    }
+    double bells_worst = 0;
+    for (double c : bells_pads)
+      if (std::fabs(c) > std::fabs(bells_worst)) bells_worst = c;
+    std::printf(
+        "  (on one pitch class together, bells against pads: %zu, median %+.1f, furthest %+.1f "
+        "cents; any two voices: %zu, furthest %+.1f, %s)\n",
+        bells_pads.size(), bells_pads.empty() ? 0.0 : percentile(bells_pads, 0.5), bells_worst,
+        pairs.size(), worst_pair, worst_where.c_str());
   }
 
   // Balance of each order position on its first play.
@@ -361,6 +387,7 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
   std::string hanging_where;
   int step_total = 0;
   std::string step_where;
+  std::vector<PartialSplit> ours_split, theirs_split;
   for (int ch = 0; ch < kChannels; ++ch) {
     Render solo;
     if (!render_module(file, solo_seconds, -1, ch, false, solo, error)) return false;
@@ -374,6 +401,10 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
       if (!render_reference(file, body_end, ch, smooth, error)) {
         std::fprintf(stderr, "gen_music: %s\n", error.c_str());
         return false;
+      }
+      if (song && samples) {
+        add_partial_split(solo, *song, *samples, ch, body_end, ours_split);
+        add_partial_split(smooth, *song, *samples, ch, body_end, theirs_split);
       }
       double ours = top_share_db(solo, 0, body_end), theirs = top_share_db(smooth, 0, body_end);
       std::string what = std::string(b.name) + " above 7 kHz, vs interpolated";
@@ -401,6 +432,21 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
       v.check(extra <= kBassOverInterpBound, "bass above 7 kHz, against interpolated",
               fmt("%+.1f dB", extra), fmt("at most %.0f dB more", kBassOverInterpBound).c_str());
     }
+  }
+  if (song && samples) {
+    // The side tones the nearest sample puts between a voice's partials: a
+    // figure only (see held_notes.h).
+    auto off_db = [](const PartialSplit& p) {
+      return p.on + p.off > 0 ? 10 * std::log10(p.off / (p.on + p.off) + 1e-20) : -200;
+    };
+    std::string each;
+    for (size_t i = 0; i < ours_split.size() && i < theirs_split.size(); ++i) {
+      const int ins = static_cast<int>(i) + 1;
+      if (ours_split[i].on + ours_split[i].off <= 0 || base_ins(*samples, ins) != ins) continue;
+      each += " " + (*samples)[i].name + fmt(" %.1f", off_db(ours_split[i])) +
+              fmt("/%.1f", off_db(theirs_split[i]));
+    }
+    std::printf("  (held notes off their partials, ours/interpolated:%s dB)\n", each.c_str());
   }
   if (song && samples)
     v.check(hanging_total == 0, "rows a voice hangs on, unplayed",

@@ -27,9 +27,14 @@ bool render_reference(const std::vector<uint8_t>& module, double seconds, int so
     const size_t limit = static_cast<size_t>(seconds * kMixRate);
     // Floating point, rounded here: the 16-bit output is dithered with
     // noise that differs from run to run.
-    std::vector<float> chunk(2 * 1024);
+    // ~3 ms chunks: the resolution of the rows' times, as in render_module
+    const size_t chunk_frames = 64;
+    std::vector<float> chunk(2 * chunk_frames);
     while (out.count() < limit) {
-      size_t n = mod.read_interleaved_stereo(kMixRate, 1024, chunk.data());
+      const int pos = mod.get_current_order(), row = mod.get_current_row();
+      if (out.rows.empty() || out.rows.back().pos != pos || out.rows.back().row != row)
+        out.rows.push_back({pos, row, out.count()});
+      size_t n = mod.read_interleaved_stereo(kMixRate, chunk_frames, chunk.data());
       if (n == 0) break;
       for (size_t i = 0; i < 2 * n; ++i) {
         double v =

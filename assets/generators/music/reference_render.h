@@ -11,6 +11,7 @@
 #include "music_measure.h"
 
 // Plays `module` from its start for at most `seconds`, up to its first jump
-// back; solo >= 0 mutes every other channel. Only `frames` of `out` is set.
+// back; solo >= 0 mutes every other channel. Only `frames` and `rows` of `out`
+// are set.
 bool render_reference(const std::vector<uint8_t>& module, double seconds, int solo, Render& out,
                       std::string& error);

@@ -20,6 +20,7 @@
 
 #include "capture_run.h"
 #include "intro_state.h"
+#include "music/driver_memory.h"
 #include "music/music.h"
 
 namespace {
@@ -111,24 +112,39 @@ Wav capture_wav(const std::vector<std::string>& extra) {
   return read_wav(dir / "music.wav");
 }
 
-// How long the embedded song plays in libmikmod, mixed by its silent driver,
-// up to its end or its first jump back.
-double song_seconds() {
-  MikMod_RegisterDriver(&drv_nos);
+// The first sample frame after the embedded song's first jump back, as
+// libmikmod's mixer counts it: chunks of one frame through the order position
+// it jumps back from (its last), so that the jump shows in the chunk it
+// falls in. -1 if it never does.
+long loop_frame() {
+  select_memory_driver();
   MikMod_RegisterLoader(&load_s3m);
   IntroState s{};
   s.assets = &EMBEDDED_ASSETS;
   init_music_and_load(s);
   if (s.module == nullptr) return -1;
   start_music(s);
-  for (int order = s.module->sngpos; Player_Active() && s.module->sngtime < 1800L * 1024;
-       order = s.module->sngpos) {
+  long frames = 0;
+  const MemoryChunkSink count = [](const int16_t*, long n, void* to) {
+    *static_cast<long*>(to) += n;
+  };
+  set_memory_output(MEMORY_CHUNK_MAX_FRAMES, count, &frames);
+  const long bound = 1800L * MIX_FREQUENCY;
+  while (Player_Active() && s.module->sngpos < s.module->numpos - 1 && frames < bound)
     update_music();
-    if (s.module->sngpos < order) break;
+  set_memory_output(1, count, &frames);
+  long found = -1;
+  for (int order = s.module->sngpos; Player_Active() && frames < bound; order = s.module->sngpos) {
+    const long before = frames;
+    update_music();
+    if (s.module->sngpos < order) {
+      found = before;
+      break;
+    }
   }
-  const double seconds = s.module->sngtime / 1024.0;
+  set_memory_output(MEMORY_CHUNK_MAX_FRAMES, nullptr, nullptr);
   shut_down_music(s);
-  return seconds;
+  return found;
 }
 
 std::vector<std::string> sorted_files_in(const std::string& dir) {
@@ -157,12 +173,12 @@ TEST(CaptureSound, TheFirstSecondsAreCutToTheSampleAndHoldMusic) {
 }
 
 TEST(CaptureSound, TheWholeSoundtrackIsTheSongAsLibmikmodPlaysItAndStartsLikeTheCutOne) {
-  const double song = song_seconds();
-  ASSERT_GT(song, 1.0) << "the embedded module does not play";
+  const long song = loop_frame();
+  ASSERT_GT(song, MIX_FREQUENCY) << "the embedded module does not play, or never jumps back";
   const Wav whole = capture_wav({});
   expect_intro_format(whole);
-  // The last mixing chunk may run a little past the song's final tick.
-  EXPECT_NEAR(seconds_of(whole), song, 0.5);
+  // To the frame: not on to the end of the mixing chunk the jump falls in.
+  EXPECT_EQ(static_cast<long>(whole.samples.size() / 2), song);
   EXPECT_GT(rms(whole.samples), RMS_FLOOR);
 
   const Wav start = capture_wav({"--seconds", "2"});
