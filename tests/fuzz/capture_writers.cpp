@@ -8,9 +8,13 @@
 // to nothing, where the --out folder goes), @name-taken and @name-dangling
 // (the same where the video goes: it is replaced) and @frame-link (a link
 // where the first frame goes, to a file that must stay as it is), and
-// @folder-at-output a folder where the first file written goes.
+// @folder-at-output a folder where the first file written goes; @interrupt
+// alone sends the process SIGTERM as soon as the run has begun to write.
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +25,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/pad.h"
@@ -247,7 +252,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fflush(stdout);
   require(ftruncate(fileno(stdout), 0) == 0);
   std::rewind(stdout);
+  // A kill as soon as the run has begun to write, as Ctrl-C would come.
+  const bool interrupting = asked("@interrupt") && where.size() == 1;
+  std::atomic<bool> running{interrupting};
+  std::thread interrupter;
+  if (interrupting)
+    interrupter = std::thread([&running, &run] {
+      for (std::error_code e; running; std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+        for (auto i = std::filesystem::recursive_directory_iterator(run, e);
+             i != std::filesystem::recursive_directory_iterator(); i.increment(e))
+          if (!i->is_directory(e)) {
+            kill(getpid(), SIGTERM);
+            return;
+          }
+    });
+  // The tool catches Ctrl-C and kills for itself; libFuzzer's own handlers
+  // are put back after it.
+  struct sigaction fuzzer_int, fuzzer_term;
+  sigaction(SIGINT, nullptr, &fuzzer_int);
+  sigaction(SIGTERM, nullptr, &fuzzer_term);
   const int status = intro_capture_main(int(words.size()), argv.data());
+  running = false;
+  if (interrupter.joinable()) interrupter.join();
+  sigaction(SIGINT, &fuzzer_int, nullptr);
+  sigaction(SIGTERM, &fuzzer_term, nullptr);
   std::fflush(stdout);
   // What it says shows every name as a person reads it.
   const std::string report = contents(private_dir + "/stdout.txt");
@@ -266,6 +294,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(status == 1 && std::filesystem::is_directory(blocked + "/inside"));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(run))
       require(entry.path().filename().string()[0] != '.');  // no part file left behind
+    std::filesystem::remove_all(run, ec);
+    return 0;
+  }
+  if (interrupting && status != 0) {
+    // Ended by the kill: what was written is whole, nothing else is left.
+    require(status == 1);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run)) {
+      if (entry.is_directory()) continue;
+      const std::string name = entry.path().filename().string();
+      require(o.video.empty() && name.compare(0, 6, "frame-") == 0);
+      check_png(contents(entry.path()), o.tv);
+    }
     std::filesystem::remove_all(run, ec);
     return 0;
   }

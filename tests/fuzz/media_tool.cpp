@@ -15,6 +15,7 @@
 // folder two levels inside it, made by the tool); "@input-name NAME" and
 // "@out-name NAME" give the input file and the folder names of their own,
 // and "@folder-at NAME" puts a folder where the file NAME of the folder goes.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,7 +182,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fflush(stdout);
   require(ftruncate(fileno(stdout), 0) == 0);
   std::rewind(stdout);
+  // The tool catches Ctrl-C and kills for itself; libFuzzer's own handlers
+  // are put back after it.
+  struct sigaction fuzzer_int, fuzzer_term;
+  sigaction(SIGINT, nullptr, &fuzzer_int);
+  sigaction(SIGTERM, nullptr, &fuzzer_term);
   const int status = intro_media_main(int(args.size()), argv.data());
+  sigaction(SIGINT, &fuzzer_int, nullptr);
+  sigaction(SIGTERM, &fuzzer_term, nullptr);
   std::fflush(stdout);
   require(status >= 0 && status <= 2);
   // What the tool was asked for, as its own parser reads the line.
