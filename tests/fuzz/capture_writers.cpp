@@ -5,7 +5,8 @@
 // into arguments at NULs and newlines; the names given to --out and --video
 // are kept, but inside the private folder. Arguments that start with '@'
 // set up the folder instead: @out-file and @out-dangling (a file, or a link
-// to nothing, where the --out folder goes), @name-taken and @name-dangling
+// to nothing, where the --out folder goes), @out-under-file (a file where a
+// folder above it goes), @name-taken and @name-dangling
 // (the same where the video goes: it is replaced) and @frame-link (a link
 // where the first frame goes, to a file that must stay as it is), and
 // @folder-at-output a folder where the first file written goes; @interrupt
@@ -230,9 +231,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::remove_all(run, ec);
   std::filesystem::create_directory(run);
   const std::string& named = o.video.empty() ? o.out_dir : o.video;
-  const bool no_folder = o.video.empty() && (asked("@out-file") || asked("@out-dangling"));
+  const bool under_file = o.video.empty() && asked("@out-under-file");
+  const bool no_folder =
+      o.video.empty() && (asked("@out-file") || asked("@out-dangling") || under_file);
+  if (under_file) {
+    // The folder's parent is a file.
+    std::filesystem::remove(run, ec);
+    std::ofstream(run) << "old";
+  }
   const bool video = !o.video.empty();
-  if (asked("@out-file") || (video && asked("@name-taken"))) {
+  if (under_file) {
+    // The file above stands for the folder.
+  } else if (asked("@out-file") || (video && asked("@name-taken"))) {
     std::ofstream(named) << "old";
   } else if (asked("@out-dangling") || (video && asked("@name-dangling"))) {
     std::filesystem::create_symlink(private_dir + "/nowhere", named, ec);
@@ -286,7 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (no_folder) {
     // No folder to write in: refused, with the file or link left as it was.
     require(status != 0);
-    require(asked("@out-file") ? contents(named) == "old" : std::filesystem::is_symlink(named));
+    require(under_file           ? contents(run) == "old"
+            : asked("@out-file") ? contents(named) == "old"
+                                 : std::filesystem::is_symlink(named));
     std::filesystem::remove_all(run, ec);
     return 0;
   }

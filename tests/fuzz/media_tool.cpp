@@ -10,15 +10,18 @@
 // such file). The folder is always the private one. Lines of the first part
 // that start with '@' set up the files instead of being arguments:
 // @stdin (the input given as "-"), @no-input, @input-folder, @input-huge
-// (a sparse file past every reader's limit), @empty-name, and for the
-// folder @out-file, @out-dangling (a link to nothing) and @out-nested (a
-// folder two levels inside it, made by the tool); "@input-name NAME" and
+// (a sparse file past every reader's limit), @stdin-pipe (the input given
+// as "-", through a pipe), @input-notdir (a name under a file),
+// @empty-name, and for the folder @out-file, @out-dangling (a link to
+// nothing), @out-under-file (a name under a file) and @out-nested (a folder
+// two levels inside it, made by the tool); "@input-name NAME" and
 // "@out-name NAME" give the input file and the folder names of their own,
 // and "@folder-at NAME" puts a folder where the file NAME of the folder goes.
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,8 +33,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "files.h"
 #include "options.h"
 
 int intro_media_main(int argc, char** argv);
@@ -88,6 +93,14 @@ std::set<std::string> written_by(const std::string& command) {
   return {"music.s3m"};
 }
 
+// The most a command reads.
+size_t limit_of(const std::string& command) {
+  return command == "picture" ? MAX_PICTURE_BYTES
+         : command == "font"  ? MAX_FONT_BYTES
+         : command == "music" ? MAX_MODULE_BYTES
+                              : MAX_TEXT_BYTES;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -101,6 +114,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(remove_private);
   // The tool's reports go to a file of the run's own, read after each input.
   require(std::freopen((private_dir + "/stdout.txt").c_str(), "w+", stdout) != nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a pipe the tool stops reading ends its feeder
   return 0;
 }
 
@@ -128,12 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input_name == folder_name || input_name == "stdout.txt" || folder_name == "stdout.txt")
     return 0;
   const std::string folder = private_dir + "/" + folder_name;
-  const std::string out = asked("@out-nested") ? folder + "/a/b" : folder;
+  std::string out = asked("@out-nested") ? folder + "/a/b" : folder;
   std::string input = private_dir + "/" + input_name;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(private_dir))
     if (entry.path().filename() != "stdout.txt") std::filesystem::remove_all(entry.path(), ec);
-  if (asked("@out-file")) {
+  const bool under_file = asked("@out-under-file");
+  if (under_file) out = folder + "/a";
+  if (asked("@out-file") || under_file) {
     put(folder, "not a folder");
   } else if (asked("@out-dangling")) {
     std::filesystem::create_symlink(private_dir + "/nowhere", folder, ec);
@@ -142,7 +158,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < 3 && i + 2 < parts.size(); ++i)
       if (!parts[i + 2].empty()) put(folder + "/" + FOLDER_FILES[i], parts[i + 2]);
   }
-  if (asked("@input-folder")) {
+  if (asked("@input-notdir")) {
+    put(input, "not a folder");
+    input += "/input";
+  } else if (asked("@input-folder")) {
     std::filesystem::create_directory(input);
   } else if (!asked("@no-input")) {
     put(input, parts[1]);
@@ -151,6 +170,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (asked("@stdin")) {
     require(std::freopen(input.c_str(), "rb", stdin) != nullptr || !asked("@input-huge"));
+    input = "-";
+  }
+  // Standard input a pipe, fed the input (past the command's limit with
+  // @input-huge) by a thread of its own.
+  const bool piped = asked("@stdin-pipe") && !asked("@stdin");
+  int pipe_ends[2] = {-1, -1}, kept_stdin = -1;
+  std::thread feeder;
+  if (piped) {
+    require(pipe(pipe_ends) == 0);
+    kept_stdin = dup(0);
+    require(dup2(pipe_ends[0], 0) == 0);
+    close(pipe_ends[0]);
+    std::string fed = parts[1];
+    if (asked("@input-huge")) fed.resize(limit_of(words[0]) + 1);
+    feeder = std::thread([fed = std::move(fed), end = pipe_ends[1]] {
+      for (size_t at = 0; at < fed.size();) {
+        const ssize_t n = write(end, fed.data() + at, fed.size() - at);
+        if (n <= 0) break;  // the tool stopped reading
+        at += size_t(n);
+      }
+      close(end);
+    });
     input = "-";
   }
   if (asked("@empty-name")) input.clear();
@@ -190,6 +231,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = intro_media_main(int(args.size()), argv.data());
   sigaction(SIGINT, &fuzzer_int, nullptr);
   sigaction(SIGTERM, &fuzzer_term, nullptr);
+  if (piped) {
+    dup2(kept_stdin, 0);  // the pipe's reading end closes: the feeder stops
+    close(kept_stdin);
+    feeder.join();
+  }
   std::fflush(stdout);
   require(status >= 0 && status <= 2);
   // What the tool was asked for, as its own parser reads the line.
@@ -199,11 +245,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parse_media_options(std::vector<std::string>(args.begin() + 1, args.end()), asked_for, error);
   require(parsed == (status != 2));
   const bool writes = parsed && !asked_for.help && !asked_for.preview;
-  if (asked("@out-file") || asked("@out-dangling")) {
+  if (asked("@out-file") || asked("@out-dangling") || under_file) {
     // No folder to write in: refused, with the file or link left as it was.
     require(!writes || status == 1);
-    require(asked("@out-file") ? std::filesystem::is_regular_file(folder)
-                               : std::filesystem::is_symlink(folder));
+    require(asked("@out-file") || under_file ? std::filesystem::is_regular_file(folder)
+                                             : std::filesystem::is_symlink(folder));
     return 0;
   }
 
