@@ -1,6 +1,7 @@
 // intro-capture as a maker runs it, in this process, on any command line
-// that asks for little enough to draw (at most MAX_DRAWN frames, at most
-// MAX_WAV_SECONDS of sound): its frames, GIF, WAV and video are written into
+// that asks for little enough to draw (at most MAX_DRAWN frames, of them at
+// most MAX_PNGS saved, MAX_VIDEO_LAST for a video, a WAV of the whole song
+// or of at most MAX_WAV_SECONDS): its frames, GIF, WAV and video are written into
 // a private folder, checked and removed. The input is the command line, split
 // into arguments at NULs and newlines; the names given to --out and --video
 // are kept, but inside the private folder. Arguments that start with '@'
@@ -36,7 +37,8 @@ int intro_capture_main(int argc, char** argv);
 
 namespace {
 
-constexpr long MAX_DRAWN = 90;
+// Past 600 frames the tool reports its progress.
+constexpr long MAX_DRAWN = 640, MAX_PNGS = 24, MAX_VIDEO_LAST = 90;
 constexpr double MAX_WAV_SECONDS = 3;
 
 void require(bool condition) {
@@ -125,6 +127,7 @@ void check_png(const std::string& png, TvOutMode tv) {
 void check_wav(const std::string& wav, const CaptureOptions& o) {
   require(wav.size() >= 44 && wav.compare(0, 4, "RIFF") == 0 && wav.compare(8, 4, "WAVE") == 0);
   require(little_endian(wav, 4) == wav.size() - 8 && little_endian(wav, 40) == wav.size() - 44);
+  if (!o.seconds_given) return;  // the whole song: as long as it plays
   const double frames = (wav.size() - 44) / 4.0, wanted = o.seconds * 22100;
   require(frames >= wanted - 1 && frames <= wanted + 1);
 }
@@ -218,13 +221,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     std::vector<std::string> copy = words;
     std::vector<char*> argv = argv_of(copy);
-    if (!parse_options(int(copy.size()), argv.data(), o, error)) return 0;
+    if (!parse_options(int(copy.size()), argv.data(), o, error) || o.help) {
+      // Refused or only the help: nothing is written, and the status says which.
+      const bool help = error.empty();
+      std::vector<char*> again = argv_of(words);
+      require(intro_capture_main(int(words.size()), again.data()) == (help ? 0 : 2));
+      return 0;
+    }
   }
-  if (o.help) return 0;
   // Only what can be drawn quickly.
-  if (!o.video.empty() ? o.video_range.last >= MAX_DRAWN : last_frame_needed(o) >= MAX_DRAWN)
+  if (!o.video.empty() ? o.video_range.last > MAX_VIDEO_LAST : last_frame_needed(o) > MAX_DRAWN)
     return 0;
-  if (o.wav && !(o.seconds_given && o.seconds <= MAX_WAV_SECONDS)) return 0;
+  long pngs = 0;
+  for (long n = 0; n <= last_frame_needed(o); ++n) pngs += png_wanted(o, n) ? 1 : 0;
+  if (pngs > MAX_PNGS) return 0;
+  if (o.wav && o.seconds_given && o.seconds > MAX_WAV_SECONDS) return 0;
 
   const std::string run = private_dir + "/run", target = private_dir + "/run/target";
   std::error_code ec;
