@@ -262,6 +262,8 @@ def module_seeds():
         "pattern-loop.s3m": s3m([0, 1], [[], [(60, 0, 19, 0xB0), (63, 0, 19, 0xB1)]]),
         "every-channel-busy.s3m": s3m([0, 1], [[], [(63, 0, 4, 0), (63, 1, 4, 0)]]),
         "global-volume.s3m": s3m([0, 1], [[], [(10, 1, 22, 0x30)]]),
+        # Sixteen channels striking at once clip: --fit-level has to search.
+        "loud.s3m": s3m([0, 1], [[], [(63, 0, 2, 0)]], channels=16),
     }
     for name, data in songs.items():
         put("module", name, data)
@@ -269,6 +271,9 @@ def module_seeds():
         # 3 --loop to order 0, 4 + a level --volume, 8 --fit-level.
         for pick in (1, 0x13, 0x54, 0x08):
             put("rewrite", "%02x-%s" % (pick, name), bytes([pick]) + data)
+    # Speed 255 at tempo 33: one pattern plays for 20.6 minutes, past the
+    # tool's limit, without an end or a jump for --loop to start from.
+    put("rewrite", "01-slow.s3m", b"\x01" + s3m([0], [[(0, 0, 1, 255), (0, 1, 20, 33)]]))
 
 
 def option_seeds():
