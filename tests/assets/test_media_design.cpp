@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/intro.h"
@@ -98,6 +99,8 @@ struct BandShares {
   int light = 0;     // luma >= 45: the 65 % body differs from the picture around it
   int contrast = 0;  // the red outline stands 1.5 : 1 off the picture
   int strong = 0;    // ... and 3 : 1
+  int clear = 0;     // ... and 3.5 : 1
+  int warm = 0;      // warm pixels lighter than the outline that miss 3.5 : 1
   int total = 0;
 };
 
@@ -113,6 +116,10 @@ BandShares band_shares(SDL_Surface* picture, int top, int bottom) {
       const double ratio = (std::max(l, red) + 0.05) / (std::min(l, red) + 0.05);
       b.contrast += ratio >= 1.5;
       b.strong += ratio >= 3.0;
+      b.clear += ratio >= 3.5;
+      // The last of the sun, in the pass at 148,139, may stay as it is.
+      const bool sun = (x - 148) * (x - 148) + (y - 139) * (y - 139) <= 81;
+      b.warm += !sun && r > bl && 299 * r + 587 * g + 114 * bl > 299 * 255 && ratio < 3.5;
       ++b.total;
     }
   return b;
@@ -132,14 +139,61 @@ TEST_F(SdlVideo, BandRowsAreLightEnoughForTheBodyAndDarkOrBrightEnoughForTheOutl
   const BandShares letters = band_shares(s.background, 46, 192);
   EXPECT_GE(letters.light, letters.total * 75 / 100)
       << "pixels with luma >= 45 in the letters' rows";
-  EXPECT_GE(letters.strong, letters.total / 2)
+  EXPECT_GE(letters.strong, letters.total * 3 / 4)
       << "pixels the red outline stands 3 : 1 off, in the letters' rows";
+  EXPECT_GE(letters.clear, letters.total / 4)
+      << "pixels the red outline stands 3.5 : 1 off, in the letters' rows";
+  // A lit cloud or a glint of sunset that the outline cannot stand clear
+  // of melts the letter crossing it.
+  EXPECT_EQ(letters.warm, 0) << "warm highlights in the letters' rows";
   // And every 10 of those rows on their own: where the sky glows over the
   // mountains the outline melted into it while the average still passed.
   for (int top = 46; top <= 192; top += 10) {
     const BandShares rows = band_shares(s.background, top, std::min(top + 9, 192));
-    EXPECT_GE(rows.strong, rows.total / 2) << "rows " << top << "..." << std::min(top + 9, 192);
+    EXPECT_GE(rows.strong, rows.total * 3 / 4) << "rows " << top << "..." << std::min(top + 9, 192);
   }
+  SDL_FreeSurface(s.background);
+  SDL_FreeSurface(s.dimmed_background);
+}
+
+TEST_F(SdlVideo, TheLogoEndsTwoRowsAboveTheLettersCrest) {
+  // At the wave's crest a letter's outline runs along row 46; the logo's
+  // dark outline and shadow must leave the two rows above it to the sky.
+  IntroState s{};
+  s.assets = &EMBEDDED_ASSETS;
+  prepare_background(s);
+  ASSERT_NE(s.background, nullptr);
+  int ink = 0;
+  for (int y = 44; y <= 45; ++y)
+    for (int x = 0; x < 320; ++x) {
+      int r, g, b;
+      levels(pixel_at(s.background, x, y), r, g, b);
+      ink += 299 * r + 587 * g + 114 * b < 20000;
+    }
+  EXPECT_EQ(ink, 0) << "logo pixels in rows 44..45";
+  SDL_FreeSurface(s.background);
+  SDL_FreeSurface(s.dimmed_background);
+}
+
+TEST_F(SdlVideo, TheWaterlineIsNoRuledLine) {
+  // Row 165, right under the lake's surface, once held a row of bright
+  // dashes across the lake: no more light there than in the rows around it.
+  IntroState s{};
+  s.assets = &EMBEDDED_ASSETS;
+  prepare_background(s);
+  ASSERT_NE(s.background, nullptr);
+  auto light = [&](int y) {
+    int n = 0;
+    for (int x = 0; x < 320; ++x) {
+      int r, g, b;
+      levels(pixel_at(s.background, x, y), r, g, b);
+      n += 299 * r + 587 * g + 114 * b > 80000;
+    }
+    return n;
+  };
+  int around = 0;
+  for (int y : {163, 164, 166, 167}) around = std::max(around, light(y));
+  EXPECT_LE(light(165), around);
   SDL_FreeSurface(s.background);
   SDL_FreeSurface(s.dimmed_background);
 }
@@ -149,7 +203,8 @@ TEST_F(FontCells, CountersShowThePictureThroughTheOutline) {
     char c;
     int counters;
   };
-  const Case cases[] = {{'A', 1}, {'B', 2}, {'8', 2}, {'O', 1}, {'D', 1}, {'0', 1}};
+  const Case cases[] = {{'A', 1}, {'B', 2}, {'8', 2}, {'O', 1},
+                        {'D', 1}, {'0', 1}, {'6', 1}, {'9', 1}};
   for (const Case& k : cases) {
     const std::vector<int> found = counters(cell_of(s.font, k.c));
     ASSERT_EQ(int(found.size()), k.counters) << k.c;
@@ -329,6 +384,54 @@ TEST_F(FontCells, ECountersShowTwoRowsOfPictureBetweenTheOutlines) {
   }
   ASSERT_EQ(gaps.size(), 2u);
   for (int gap : gaps) EXPECT_GE(gap, 2);
+}
+
+TEST_F(FontCells, EveryBarOfEAndFCarriesBodyPastTheStem) {
+  // A bar of outline alone is a red line over a dark picture: E's middle
+  // bar read so, in the commonest letter.
+  struct Case {
+    char c;
+    int bars;
+  };
+  for (const Case& k : {Case{'E', 3}, Case{'F', 2}}) {
+    const Cell cell = cell_of(s.font, k.c);
+    int first, last;
+    ink_columns(cell, first, last);
+    int bars = 0;
+    for (int y = 0; y < 20; ++y)
+      bars += cell.px[y][first + 7] == MAGENTA && (y == 0 || cell.px[y - 1][first + 7] != MAGENTA);
+    EXPECT_EQ(bars, k.bars) << k.c;
+  }
+}
+
+TEST_F(FontCells, ExclamationIsATallTaperingStrokeNotAColon) {
+  // "PLAY!" read "PLAY:" when the mark was the colon moved by a row.
+  struct Case {
+    char c;
+    bool stroke;  // upper piece at least twice the lower's height, narrowing downwards
+  };
+  for (const Case& k : {Case{'!', true}, Case{':', false}}) {
+    const Cell cell = cell_of(s.font, k.c);
+    auto width = [&](int y) {
+      int n = 0;
+      for (int x = 0; x < 20; ++x) n += cell.px[y][x] != BLACK;
+      return n;
+    };
+    std::vector<std::pair<int, int>> pieces;  // first and last row of each run of inked rows
+    for (int y = 0; y < 20; ++y) {
+      if (width(y) == 0) continue;
+      if (pieces.empty() || pieces.back().second != y - 1)
+        pieces.push_back({y, y});
+      else
+        pieces.back().second = y;
+    }
+    ASSERT_EQ(pieces.size(), 2u) << k.c;
+    const int upper = pieces[0].second - pieces[0].first + 1;
+    const int lower = pieces[1].second - pieces[1].first + 1;
+    const bool tapers = width(pieces[0].first + 2) > width(pieces[0].second - 2);
+    EXPECT_EQ(upper >= 2 * lower && tapers, k.stroke)
+        << k.c << ": " << upper << " rows over " << lower;
+  }
 }
 
 TEST_F(FontCells, OutlinesHoldTogetherWhereNeighbouringStripsStandTwoPixelsApart) {

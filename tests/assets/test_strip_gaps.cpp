@@ -53,10 +53,50 @@ TEST(StripEdgeGaps, CountsBodyPixelsTheWaveCanLeaveBesideThePicture) {
   }
 }
 
+TEST(StripCornerContacts, CountsBodyPixelsTheWaveCanLeaveCornerToCornerWithThePicture) {
+  struct Case {
+    const char* name;
+    char code;
+    std::vector<std::string> rows;
+    int contacts, kept;
+  };
+  const Case cases[] = {
+      // Two rows of outline over and under: a strip two rows off leaves the
+      // picture diagonally beside the first and last rows of body. Their
+      // ends turn first; the pixels between stay until then, or outline
+      // would cut a slit into the body.
+      {"doubled outline",
+       'A',
+       {"oooooo", "oooooo", "o####o", "o####o", "o####o", "o####o", "oooooo", "oooooo"},
+       4,
+       4},
+      // A third row over and under: nothing meets the picture.
+      {"tripled outline",
+       'A',
+       {"oooooo", "oooooo", "oooooo", "o####o", "o####o", "oooooo", "oooooo", "oooooo"},
+       0,
+       0},
+      // A bar with one row of body keeps it: outline there would leave none.
+      {"a bar's one row", 'A', {"oooooo", "oooooo", "o####o", "oooooo", "oooooo"}, 0, 4},
+      // The dots of punctuation keep their body.
+      {"a full stop", '.', {"oooooo", "oooooo", "o####o", "o####o", "oooooo", "oooooo"}, 0, 8},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> codes;
+    int kept = -1;
+    EXPECT_EQ(count_strip_corner_contacts(strip_with(c.code, 7, 6, c.rows), &codes, &kept),
+              c.contacts)
+        << c.name;
+    EXPECT_EQ(kept, c.kept) << c.name;
+    EXPECT_EQ(codes, c.contacts > 0 ? std::vector<int>{c.code} : std::vector<int>{}) << c.name;
+  }
+}
+
 TEST(StripEdgeGaps, RefusesWhatIsNotAStrip) {
   std::vector<uint8_t> bmp = strip_with('A', 0, 0, {});
   EXPECT_EQ(count_strip_edge_gaps(std::vector<uint8_t>(bmp.begin(), bmp.begin() + 40), nullptr),
             -1);
   bmp[18] = 100;  // another width
   EXPECT_EQ(count_strip_edge_gaps(bmp, nullptr), -1);
+  EXPECT_EQ(count_strip_corner_contacts(bmp, nullptr, nullptr), -1);
 }

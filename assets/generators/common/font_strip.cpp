@@ -381,12 +381,32 @@ const char* const kWBody[] = {
 
 // The face's E keeps one pixel of picture between the outlines of its
 // bars; where the body is dark, only the outline shows and the counters
-// read as closed. Thinner bars leave two rows of picture in each.
+// read as closed. Thinner bars leave two rows of picture in each. Each bar
+// is three rows deep, so that the doubled edges above and below it leave a
+// row of body, as in F; the three bars and two counters then need one row
+// more than the cap height, which the E takes below the baseline.
 const char* const kEBody[] = {
-    "#############", "#############", "#############", "#####........",
-    "#####........", "#####........", "#####........", "###########..",
-    "###########..", "#####........", "#####........", "#####........",
-    "#####........", "#############", "#############", "#############",
+    "#############", "#############", "#############", "#####........", "#####........",
+    "#####........", "#####........", "###########..", "###########..", "###########..",
+    "#####........", "#####........", "#####........", "#####........", "#############",
+    "#############", "#############",
+};
+
+// The face's 6 and 9 keep a counter of one pixel, ringed by red that
+// reads as a notch cut into the bowl; drawn by hand like the 8, with a
+// bowl open to the picture.
+const char* const kSixBody[] = {
+    "..##########..", ".############.", "####......####", "####..........",
+    "####..........", "####..........", "#############.", "##############",
+    "##############", "####......####", "####......####", "####......####",
+    "####......####", "#####....#####", ".############.", "..##########..",
+};
+
+const char* const kNineBody[] = {
+    "..##########..", ".############.", "#####....#####", "####......####",
+    "####......####", "####......####", "####......####", "##############",
+    "##############", ".#############", "..........####", "..........####",
+    "..........####", "####......####", ".############.", "..##########..",
 };
 
 // Punctuation on the wave: each column of two pixels rides at its own
@@ -420,11 +440,12 @@ const char* const kSemicolonBody[] = {
 };
 
 // The face's '!' and '?' keep two pixels between the stroke and the dot,
-// which a two-pixel step of the wave closes: drawn like the colon, with
-// five rows clear above the dot.
+// which a two-pixel step of the wave closes: five rows clear above the
+// dot. The '!' is a tall stroke narrowing downwards over a small dot, so
+// that it is not read as a colon.
 const char* const kExclamationBody[] = {
-    "####", "####", "####", "####", "####", "####", "....", "....",
-    "....", "....", "....", "####", "####", "####", "####", "####",
+    "######", "######", "######", ".####.", ".####.", ".####.", "..##..", "..##..",
+    "......", "......", "......", "......", "......", "..##..", "..##..", "..##..",
 };
 
 const char* const kQuestionBody[] = {
@@ -461,15 +482,17 @@ const HandDrawn kHandDrawn[] = {
     HAND('A', kABody, 0, -1),
     HAND('B', kBBody, 0, -1),
     HAND('8', kEightBody, 0, -1),
+    HAND('6', kSixBody, 0, -1),
+    HAND('9', kNineBody, 0, -1),
     HAND('M', kMBody, 0, -1),
     HAND('W', kWBody, 0, -1),
-    HAND('E', kEBody, 0, -1),
+    HAND('E', kEBody, 1, -1),
     HAND('I', kIBody, 0, -1),
     HAND('.', kStopBody, 0, kMarkLeft),
     HAND(',', kCommaBody, 2, kMarkLeft),
     HAND(':', kColonBody, 0, kMarkLeft),
     HAND(';', kSemicolonBody, 2, kMarkLeft),
-    HAND('!', kExclamationBody, 0, kMarkLeft),
+    HAND('!', kExclamationBody, 0, kMarkLeft - 1),
     HAND('?', kQuestionBody, 0, kQuestionLeft),
     HAND('*', kStarBody, -3, -1),
 };
@@ -637,9 +660,72 @@ void wave_steps(int& lo, int& hi) {
 // some rows higher or lower: there the outline would have a one-pixel gap.
 // A strip's columns are x0 + 2k and x0 + 2k + 1; the cells beside are
 // taken as empty.
-int strip_edge_gaps(const Grid& strip, int x0, Grid* gaps) {
+int strip_edge_gaps(const Grid& strip, int x0, Grid* gaps, int reach = 0);
+
+// Body pixels of the cell at `x0` that the picture would touch corner to
+// corner only: diagonally, across a strip's edge, where the strip beside
+// stands a step of the wave off (the outline one pixel thick at a
+// diagonal there). A column's run of body that is nothing but such pixels
+// is a bar's one row of body (the middle bar of E, the crossbar of A): it
+// is left out, and so is a pixel with body on both sides, which outline
+// would cut into a red slit (where the strokes of M and W meet), and
+// every pixel of a punctuation mark, whose 4 x 4 dots have no row to spare;
+// those are counted in `kept` when given.
+int strip_corner_contacts(const Grid& strip, int x0, Grid* contacts, int* kept = nullptr) {
+  const int code = kFirst + x0 / kCell;
+  const bool mark = !takes_heavy_joins(code);
+  Grid side(strip.w, strip.h), corner(strip.w, strip.h);
+  strip_edge_gaps(strip, x0, &side);
+  strip_edge_gaps(strip, x0, &corner, 1);
+  int found = 0;
+  if (kept) *kept = 0;
+  for (int x = x0; x < x0 + kCell; ++x)
+    for (int y = 0; y < kCell;) {
+      if (strip.at(x, y) != kBody) {
+        ++y;
+        continue;
+      }
+      int end = y, marked = 0;
+      while (end < kCell && strip.at(x, end) == kBody) {
+        marked += corner.at(x, end) && !side.at(x, end);
+        ++end;
+      }
+      for (int k = y; k < end; ++k) {
+        if (!corner.at(x, k) || side.at(x, k)) continue;
+        const bool slit = x > x0 && x + 1 < x0 + kCell && strip.at(x - 1, k) == kBody &&
+                          strip.at(x + 1, k) == kBody;
+        if (marked == end - y || slit || mark) {
+          if (kept) ++*kept;
+          continue;
+        }
+        ++found;
+        if (contacts) contacts->set(x, k, 1);
+      }
+      y = end;
+    }
+  return found;
+}
+
+// Turns to outline the body pixels of the cell at `x0` that meet the
+// picture beside them or corner to corner, going round until nothing
+// changes (each pixel turned can leave a neighbour no longer between body
+// on both sides).
+void close_strip_cell(Grid& strip, int x0) {
+  for (bool changed = true; changed;) {
+    Grid gaps(strip.w, strip.h);
+    const int n = strip_edge_gaps(strip, x0, &gaps) + strip_corner_contacts(strip, x0, &gaps);
+    changed = n > 0;
+    for (size_t i = 0; i < gaps.v.size(); ++i)
+      if (gaps.v[i]) strip.v[i] = kEdge;
+  }
+}
+
+int strip_edge_gaps(const Grid& strip, int x0, Grid* gaps, int reach) {
   int lo, hi;
   wave_steps(lo, hi);
+  // A reach of 1 takes in the pixels diagonally beside as well.
+  lo -= reach;
+  hi += reach;
   auto ink = [&](int x, int y) {
     return x >= 0 && x < kCell && y >= 0 && y < kCell && strip.at(x0 + x, y) != kBlack;
   };
@@ -744,12 +830,7 @@ bool render_face(FT_Library lib, FT_Face face, const std::string& name, const Fo
   FT_Done_Face(face);
   FT_Done_FreeType(lib);
   if (ok && opt.close_strip_gaps)
-    for (int cell = 0; cell < kCount; ++cell) {
-      Grid gaps(kStripW, kCell);
-      if (strip_edge_gaps(strip, cell * kCell, &gaps) == 0) continue;
-      for (size_t i = 0; i < gaps.v.size(); ++i)
-        if (gaps.v[i]) strip.v[i] = kEdge;
-    }
+    for (int cell = 0; cell < kCount; ++cell) close_strip_cell(strip, cell * kCell);
   if (ok) result.bmp = encode_bmp(strip);
   return ok;
 }
@@ -804,7 +885,7 @@ bool render_font_strip_data(const std::vector<uint8_t>& font_bytes, const std::s
   return render_face(lib, face, name, opt, result, err);
 }
 
-int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes) {
+bool decode_strip(const std::vector<uint8_t>& bmp, std::vector<uint8_t>& index) {
   auto u32 = [&](size_t at) {
     return uint32_t(bmp[at]) | uint32_t(bmp[at + 1]) << 8 | uint32_t(bmp[at + 2]) << 16 |
            uint32_t(bmp[at + 3]) << 24;
@@ -813,18 +894,44 @@ int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* cod
   if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || u32(18) != uint32_t(kStripW) ||
       u32(22) != uint32_t(kCell) || (bmp[28] | bmp[29] << 8) != 4 ||
       u32(10) + pitch * kCell > bmp.size())
-    return -1;
-  Grid strip(kStripW, kCell);
+    return false;
+  index.assign(size_t(kStripW) * kCell, 0);
   for (int y = 0; y < kCell; ++y)
     for (int x = 0; x < kStripW; ++x) {
       const uint8_t b = bmp[u32(10) + size_t(kCell - 1 - y) * pitch + size_t(x / 2)];
-      strip.set(x, y, x % 2 ? b & 15 : b >> 4);
+      index[size_t(y) * kStripW + x] = x % 2 ? b & 15 : b >> 4;
     }
+  return true;
+}
+
+int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes) {
+  std::vector<uint8_t> index;
+  if (!decode_strip(bmp, index)) return -1;
+  Grid strip(kStripW, kCell);
+  strip.v = index;
   int total = 0;
   for (int cell = 0; cell < kCount; ++cell) {
     const int n = strip_edge_gaps(strip, cell * kCell, nullptr);
     if (n > 0 && codes) codes->push_back(kFirst + cell);
     total += n;
+  }
+  return total;
+}
+
+int count_strip_corner_contacts(const std::vector<uint8_t>& bmp, std::vector<int>* codes,
+                                int* kept) {
+  std::vector<uint8_t> index;
+  if (!decode_strip(bmp, index)) return -1;
+  Grid strip(kStripW, kCell);
+  strip.v = index;
+  int total = 0;
+  if (kept) *kept = 0;
+  for (int cell = 0; cell < kCount; ++cell) {
+    int left = 0;
+    const int n = strip_corner_contacts(strip, cell * kCell, nullptr, &left);
+    if (n > 0 && codes) codes->push_back(kFirst + cell);
+    total += n;
+    if (kept) *kept += left;
   }
   return total;
 }

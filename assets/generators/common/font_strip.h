@@ -12,7 +12,7 @@ struct FontStripOptions {
   int weight64 = 64;
   // The intro's own hand-drawn bodies, made beside DejaVu Sans Bold, for
   // the glyphs whose counters or strokes that face cannot keep open in 20
-  // pixels (@, A, B, 8, E, M, W), an I with serifs, and the heavy
+  // pixels (@, A, B, 6, 8, 9, E, M, W), an I with serifs, and the heavy
   // punctuation marks (. , : ; ! ?), centred in their cells.
   bool hand_drawn = false;
   // Letters and digits get a second row of outline inside every top and
@@ -54,9 +54,23 @@ bool render_font_strip(const std::string& font_path, const FontStripOptions& opt
 bool render_font_strip_data(const std::vector<uint8_t>& font_bytes, const std::string& name,
                             const FontStripOptions& opt, FontStripResult& result, std::string& err);
 
+// The pixels of a strip BMP as render_font_strip writes it, 1180 x 20 row
+// by row: 0 nothing, 1 body, 2 outline. False when the file is not such a strip.
+bool decode_strip(const std::vector<uint8_t>& bmp, std::vector<uint8_t>& index);
+
 // Body pixels of a strip BMP as render_font_strip writes it that the
 // picture would touch directly, beside them, when the scroller sets the
 // neighbouring 2-pixel strip a step of its wave higher or lower (gaps in the
 // outline; close_strip_gaps mends them). `codes` gets the codes that have
 // any. -1 when the file is not such a strip.
 int count_strip_edge_gaps(const std::vector<uint8_t>& bmp, std::vector<int>* codes);
+
+// Body pixels of such a strip that the picture would touch corner to corner
+// only, diagonally across a strip's edge on a step of the wave (the outline
+// one pixel thick at a diagonal) that close_strip_gaps turns to outline.
+// It leaves a bar's one row of body, a pixel with body on both sides
+// (outline would cut a red slit there; once a neighbour has turned, it is
+// no longer one) and the dots of punctuation: `kept` gets how many of those
+// meet the picture so. -1 when the file is not such a strip.
+int count_strip_corner_contacts(const std::vector<uint8_t>& bmp, std::vector<int>* codes,
+                                int* kept);

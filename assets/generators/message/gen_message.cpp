@@ -4,8 +4,12 @@
 // with 20 spaces, so the first frame shows the bare picture, and is padded
 // with a few spaces at the end: a short pause where it wraps round, not an
 // empty screen that looks like the end.
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,17 +21,17 @@ const char* const PASSAGES[] = {
     "PRESS SELECT TO PLAY!",
     "   *   HELLO, TRAVELLER, AND WELCOME TO QUORVAN!",
     "   *   A WORLD OF DUSK LAKES AND STONE STAIRS UNDER A RINGED GIANT. THE LONG NIGHT IS "
-    "COMING TO SWALLOW THE SHORE. ONLY THE LAST KEEPER CAN KINDLE THE SEVEN BEACONS.",
+    "COMING FOR THE SHORE. ONLY THE LAST KEEPER CAN KINDLE THE SEVEN BEACONS.",
     "   *   CLIMB THE CLIFFS AND CROSS THE STILL WATER. WAKE THE OLD MACHINES. OUTWIT THE "
-    "SHADE THAT HUNTS BY STARLIGHT. EVERY BEACON YOU LIGHT PUSHES THE DARK BACK. CALL THE "
+    "SHADE THAT HUNTS BY STARLIGHT. EACH BEACON YOU LIGHT HOLDS THE NIGHT AT BAY. CALL THE "
     "DAWN HOME.",
-    "   *   TO BEGIN, PRESS SELECT: THE GAME STARTS AT ONCE.",
+    "   *   THERE IS NO NEED TO WAIT. THE GAME STARTS AT ONCE.",
     "   *   ON A TV? THE PAD MOVES THE PICTURE UNTIL IT SITS RIGHT.",
     // Credits by role. The letters are not our own drawing: say where they come from.
-    "   *   CODE, PICTURE AND MUSIC: THE QUORVAN TEAM. FONT: AFTER DEJAVU SANS BOLD.",
-    "   *   MADE FOR THIS LITTLE MACHINE: 320 X 240, 60 FRAMES A SECOND.",
-    "   *   GREETINGS TO ALL WHO STILL CARRY A HANDHELD IN THEIR POCKET!",
-    "   *   NOW PRESS SELECT, KEEPER: THE BEACONS ARE WAITING!",
+    "   *   CODE, PICTURE AND MUSIC BY THE QUORVAN TEAM. LETTERS AFTER DEJAVU SANS BOLD.",
+    "   *   MADE FOR THIS LITTLE MACHINE. 320 X 240, 60 FRAMES A SECOND.",
+    "   *   GREETINGS TO ALL WHO STILL KEEP A HANDHELD IN THEIR POCKETS!",
+    "   *   NOW PRESS SELECT, KEEPER. THE BEACONS ARE WAITING!",
 };
 
 // The band shows about 16 characters at once and moves one every third of a
@@ -86,6 +90,36 @@ double bare_seconds(std::size_t spaces) {
   return frames > 0 ? double(frames) / FRAME_RATE : 0.0;
 }
 
+// A phrase met a third time in one pass reads as filler, and a colon
+// used to join clauses, more than once, reads as a list.
+constexpr int MAX_PHRASE_REPEATS = 2;
+constexpr int MAX_COLONS = 1;
+
+// The two-word phrase met most often, and how often.
+int most_repeated_pair(const std::string& text, std::string& pair) {
+  std::vector<std::string> words;
+  std::string word;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : ' ';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      word += c;
+    } else if (!word.empty()) {
+      words.push_back(word);
+      word.clear();
+    }
+  }
+  std::map<std::pair<std::string, std::string>, int> seen;
+  int most = 0;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    const int n = ++seen[{words[i], words[i + 1]}];
+    if (n > most) {
+      most = n;
+      pair = words[i] + " " + words[i + 1];
+    }
+  }
+  return most;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +139,18 @@ int main(int argc, char** argv) {
   if (longest > MAX_SENTENCE) {
     std::fprintf(stderr, "a sentence of %zu characters (more than %zu): %.*s\n", longest,
                  MAX_SENTENCE, int(longest), message.c_str() + start);
+    return 1;
+  }
+  std::string pair;
+  const int repeats = most_repeated_pair(message, pair);
+  if (repeats > MAX_PHRASE_REPEATS) {
+    std::fprintf(stderr, "\"%s\" comes %d times (at most %d)\n", pair.c_str(), repeats,
+                 MAX_PHRASE_REPEATS);
+    return 1;
+  }
+  const long colons = long(std::count(message.begin(), message.end(), ':'));
+  if (colons > MAX_COLONS) {
+    std::fprintf(stderr, "%ld colons join clauses (at most %d)\n", colons, MAX_COLONS);
     return 1;
   }
   message.resize(MESSAGE_LENGTH, ' ');

@@ -14,6 +14,11 @@ void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>&
     int toward = clampi((SUN_X - x) * 1024 / 12, -1024, 1024);
     int facing = slope * toward / 1024;  // >0: faces the sunset
     int sun = maxi(0, 1024 - absi(x - SUN_X) * 5);
+    // The sunset catches fewer of the crests and snowfields the farther
+    // they stand from it: a lit pixel becomes rarer, not a dimmer one,
+    // since a dim gold would be a tone the letters' outline melts into.
+    const int reach = clampi(1024 - absi(x - SUN_X) * 1024 / 170, 120, 1024);
+    const bool lit = int(hash3(x, ry, look.seed + 5) % 1024) < reach;
     int snow = look.snow_line - ry;
     snow = snow > 0 ? snow * 2 / 3 + int(hash3(x / 2, 0, look.seed) % 3) : 0;
     for (int y = maxi(ry, 0); y <= HORIZON; ++y) {
@@ -26,8 +31,8 @@ void paint_range(Canvas& c, const Palette& p, RampId id, const std::vector<int>&
       int v = look.body + clampi(f2 * 14, -220, 260);
       v += (fbm(x * 3, y * 2, 30, 40, look.seed) - 512) / 10;  // weathering
       if (d < snow)
-        v = facing >= 0 ? 960 : 720;
-      else if (d < 2 && facing > 0)
+        v = facing >= 0 && lit ? 960 : 600;
+      else if (d < 2 && facing > 0 && lit)
         v = look.crest + sun * 250 / 1024;
       else if (d < 1)
         v = (v + look.crest) / 2;
@@ -94,9 +99,10 @@ void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground
     int steps = maxi(absi(b.x - a.x), absi(b.y - a.y));
     for (int k = 0; k <= steps; ++k) {
       int x = a.x + (b.x - a.x) * k / steps, y = a.y + (b.y - a.y) * k / steps;
-      // The path itself, a line of warm lamplight on the steps.
+      // The path itself, lamplight on every other step: bright enough
+      // that the letters' outline stands clear on it.
       if (x < W && ground[x] <= y) {
-        put(c, x, y, LIGHT, 16);
+        put(c, x, y, (k / 2) % 2 ? NEAR : LIGHT, (k / 2) % 2 ? 300 * top / 1000 : 64);
         put(c, x, y + 1, NEAR, 120 * top / 1000);
       }
       if (k % 12 == 6) {
@@ -162,19 +168,6 @@ void paint_citadel(Canvas& c, const Palette& p, Rng& g, std::vector<int>& ground
 
 void paint_lake(Canvas& c, const Palette& p) {
   int sky_top = ramp_max(p, SKY);
-  // Under the cliff the waterline catches the afterglow in glints of
-  // uneven length, spacing and brightness where the swell lifts it, some
-  // a row lower; they thin out towards the jetty.
-  std::vector<int> glint[2] = {std::vector<int>(W, 0), std::vector<int>(W, 0)};
-  for (int x = 6, k = 0; x < 118; ++k) {
-    const int len = 1 + int(hash3(k, 1, 77) % 7) * int(hash3(k, 2, 77) % 3 + 1) / 3;
-    const int row = hash3(k, 3, 77) % 4 == 0 ? 1 : 0;
-    const int bright = 760 + int(hash3(k, 4, 77) % 150) - maxi(0, x - 80) * 3 - row * 30;
-    for (int i = 0; i < len && x < 118; ++i, ++x)
-      glint[row][x] = sky_top * (bright - int(hash3(x, 5, 77) % 50)) / 1000;
-    x += 1 + int(hash3(k, 6, 77) % 5) + (hash3(k, 7, 77) % 3 == 0 ? int(hash3(k, 8, 77) % 7) : 0) +
-         maxi(0, x - 80) / 8;
-  }
   for (int y = HORIZON + 1; y < H; ++y) {
     int depth = y - HORIZON;
     int src = HORIZON - depth * 9 / 10;
@@ -191,6 +184,9 @@ void paint_lake(Canvas& c, const Palette& p) {
       // The cliff's mirror image takes on the water's sheen, so that cliff
       // and reflection stay two shapes.
       if (r == NEAR) v += ramp_max(p, NEAR) / 6;
+      // Near the shore the swell breaks the mirror image into rows: here
+      // and there a row of water, turned from the light, darkens it.
+      if (depth <= 8 && hash3(x / (4 + depth), y, 75) % 3 == 0) v = v * 5 / 8;
       // Glitter streaks where the sunset lights the ripples.
       int sun = maxi(0, 60 - absi(x - SUN_X) * 60 / (20 + depth));
       int ripple = int(hash3(x / (3 + depth / 8), y, 73) % 100);
@@ -199,12 +195,6 @@ void paint_lake(Canvas& c, const Palette& p) {
         v = sky_top * (850 + ripple) / 1000;
       } else if (ripple < 7 && depth > 2) {
         v += r == SKY ? 48 : 80;  // faint light ripples on open water
-      }
-      if (depth == 1) v = v * 3 / 4 + ramp_max(p, r) / 5;  // the waterline
-      if (depth == 2) v = v * 7 / 8;
-      if (depth <= 2 && glint[depth - 1][x] > 0) {
-        r = SKY;
-        v = glint[depth - 1][x];
       }
       put(c, x, y, r, v);
     }

@@ -71,12 +71,13 @@ bool in_letter(char ch, int x, int y) {
 
 }  // namespace
 
-void paint_logo(Canvas& c, const Palette& p) {
+int paint_logo(Canvas& c, const Palette& p) {
   const char* name = "QUORVAN";
   const int n = int(strlen(name));
   const int gap = 6, cell = 28;
   const int total = n * cell + (n - 1) * gap;
-  const int ox = (W - total) / 2, oy = 11;  // clear of a TV's overscan
+  // Clear of a TV's overscan above, and of the letters' crest below.
+  const int ox = (W - total) / 2, oy = 9;
   static bool mask[H][W];
   memset(mask, 0, sizeof(mask));
   for (int i = 0; i < n; ++i) {
@@ -94,6 +95,7 @@ void paint_logo(Canvas& c, const Palette& p) {
   // Drop shadow, a two-pixel dark outline, and a faint violet halo that
   // lifts the outline off the night sky.
   int ink_top = ramp_max(p, INK);
+  int lowest = -1;
   for (int y = 0; y < BAND_TOP; ++y)
     for (int x = 0; x < W; ++x) {
       bool shadow = false, outline = false, halo = false;
@@ -115,6 +117,7 @@ void paint_logo(Canvas& c, const Palette& p) {
         put(c, x, y, INK, 0);
       else if (halo)
         put(c, x, y, INK, ink_top);
+      if (outline || shadow || halo) lowest = y;
     }
   // Metal: pale top, a hard dark band just under the middle, bright below,
   // with a bevel light on upper edges and shade on lower ones.
@@ -143,4 +146,5 @@ void paint_logo(Canvas& c, const Palette& p) {
     if (gy - k >= 0) put(c, gx, gy - k, GOLD, v);
     put(c, gx, gy + k, GOLD, v);
   }
+  return lowest;
 }

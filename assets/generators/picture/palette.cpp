@@ -32,6 +32,31 @@ void add_ramp(Palette& p, RampId id, int count, const Key* keys, int nkeys) {
     add_ramp(pal, id, count, k_, int(sizeof(k_) / sizeof(k_[0]))); \
   } while (0)
 
+// Warm highlights between the middle band and white (a lit cloud, a glint,
+// a rim of sunset light) are too bright for the red outline to stand out
+// from and too dark for it to stand out on. Each such step of a ramp goes
+// the nearer way out of that band: a light one towards a pale gold until the
+// outline stands clear on it, a dim one down its own hue to the dusk's
+// mid-tones, where the outline stands out as on the sky.
+void lift_highlights(Palette& p) {
+  const Rgb gold{255, 246, 204};
+  for (int i = 0; i < p.used; ++i) {
+    if (i >= p.ramp[GOLD].base && i < p.ramp[GOLD].base + p.ramp[GOLD].count) continue;
+    const Rgb c0 = p.col[i];
+    if (!warm_highlight(c0)) continue;
+    Rgb c = c0;
+    if (luma1000(shown(c0)) >= DIM_HIGHLIGHT_LUMA1000) {
+      for (int t = 1; t <= 16 && warm_highlight(c); ++t)
+        c = Rgb{c0.r + (gold.r - c0.r) * t / 16, c0.g + (gold.g - c0.g) * t / 16,
+                c0.b + (gold.b - c0.b) * t / 16};
+    } else {
+      for (int k = 100; k > 0 && outline_ratio(shown(c)) < MID_TONE_RATIO; --k)
+        c = Rgb{c0.r * k / 100, c0.g * k / 100, c0.b * k / 100};
+    }
+    p.col[i] = c;
+  }
+}
+
 }  // namespace
 
 Palette make_palette() {
@@ -43,10 +68,14 @@ Palette make_palette() {
   // stands out. Ramps step over the middle band of brightness (where red
   // would melt in) quickly, straight to highlights that are brighter.
   // Dusk sky: night blue at the zenith (behind the logo) through violet
-  // and rose to the amber glow where the sun went down.
-  RAMP(p, SKY, 72, {0, {4, 4, 18}}, {140, {18, 18, 60}}, {260, {48, 44, 104}}, {430, {54, 44, 112}},
-       {620, {58, 42, 118}}, {720, {136, 66, 130}}, {790, {236, 142, 104}}, {900, {250, 184, 122}},
-       {1000, {255, 232, 164}});
+  // and rose to the glow where the sun went down, its core near white.
+  // Over the band it runs from a deep indigo, on which the red outline
+  // stands out most, to a lighter violet low over the sunset; the warm
+  // steps of the glow go to pale gold or down to the mid-tones
+  // (lift_highlights).
+  RAMP(p, SKY, 72, {0, {4, 4, 18}}, {140, {18, 18, 60}}, {260, {36, 30, 84}}, {330, {46, 34, 90}},
+       {480, {50, 36, 92}}, {620, {62, 38, 104}}, {720, {136, 66, 130}}, {790, {236, 142, 104}},
+       {900, {250, 184, 122}}, {1000, {255, 252, 236}});
   RAMP(p, STAR, 8, {0, {150, 156, 210}}, {500, {210, 216, 248}}, {1000, {255, 255, 255}});
   // The gas giant is cool teal, the one cold colour against the warm dusk.
   RAMP(p, PLANET, 28, {0, {36, 44, 102}}, {300, {40, 70, 118}}, {560, {46, 98, 130}},
@@ -71,6 +100,7 @@ Palette make_palette() {
   RAMP(p, INK, 6, {0, {0, 0, 0}}, {500, {10, 6, 28}}, {1000, {40, 22, 64}});
   // The shore at the bottom, under the band: night-dark, but not flat.
   RAMP(p, SHORE, 10, {0, {10, 8, 30}}, {500, {28, 22, 60}}, {1000, {60, 44, 96}});
+  lift_highlights(p);
   for (int i = p.used; i < 256; ++i) p.col[i] = Rgb{0, 0, 0};
   return p;
 }

@@ -12,7 +12,9 @@ int sky_pos(const Palette& p, int x, int y) {
   // through the rows the letters cross.
   int v = y < BAND_TOP ? 40 + y * 250 / BAND_TOP
                        : 290 + clampi(y - BAND_TOP, 0, HORIZON) * 390 / (HORIZON - BAND_TOP);
+  // Lighter towards the sunset's side of the sky, darker towards the edges.
   int dx = x - SUN_X, dy = (HORIZON - y) * 3;
+  v += (120 - mini(absi(dx), 160) * 200 / 160) * mini(y, BAND_TOP) / BAND_TOP;
   int d = int(isqrt(int64_t(dx) * dx + int64_t(dy) * dy));
   int glow = maxi(0, 200 - d);
   v += glow * glow * 220 / 40000;  // up to +220 right above the sunset

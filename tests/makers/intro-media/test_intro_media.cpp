@@ -408,7 +408,7 @@ TEST(Font, AMessageUsingGlyphsTheFontLacksIsPointedOut) {
 TEST(Font, DejaVuGivesTheCommittedStripButForItsHandDrawnGlyphs) {
   // The generator and the tool share one rasteriser: the same face and
   // choices give the same cells, apart from those the generator draws by hand.
-  const std::string hand_drawn = "@AB8EIMW.,:;!?*";
+  const std::string hand_drawn = "@AB8EIMW69.,:;!?*";
   TempFolder tmp;
   ASSERT_EQ(media({"font", DEJAVU}, tmp / "m").exit_status, 0);
   const std::string mine = read_file(tmp / "m/font.bmp"),
