@@ -358,6 +358,8 @@ def tool_seeds():
         "message-folder-gaps": (["message"], "Ünïcode text; new\nlines\tand tabs".encode(), background,
                                 font, message),
         "message-preview": (["message", "--preview", "--strict"], b"Hello, world", b"", b"", b""),
+        "message-garbage-folder": (["message"], b"Garbage", b"BM" + bytes(77876), bytes(11958), b""),
+        "font-garbage-folder": (["font"], square, bytes(77878), b"", b""),
         "message-damaged-folder": (["message"], b"OK", background[:-9], font[:100], b"x" * 823),
         "music-loop": (["music", "--loop"], song, b"", b"", b""),
         "music-volume": (["music", "--volume", "-3"], song, b"", b"", b""),
