@@ -421,7 +421,7 @@ def tool_seeds():
         "frame-blocked": ["--frames", "3-4", "@folder-at-output"],
         "gif-blocked": ["--gif", "0-4", "@folder-at-output"],
         "wav-blocked": ["--wav", "--seconds", "0.1", "@folder-at-output"],
-        "frames-interrupted": ["--frames", "0-60", "--gif", "0-20", "@interrupt"],
+        "frames-interrupted": ["--frames", "0-630", "--every", "90", "--gif", "0-20", "@interrupt"],
         "wav-interrupted": ["--wav", "--seconds", "3", "@interrupt"],
         "video-interrupted": ["--video", "v.mp4", "--frames", "0-80", "--scale", "1", "@interrupt"],
         "video-blocked": ["--video", "v.mkv", "--frames", "0-1", "--scale", "1", "@folder-at-output"],
