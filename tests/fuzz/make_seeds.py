@@ -161,9 +161,20 @@ def font_seeds():
         fb.save(path)
         with open(path, "rb") as f:
             put("font", "square-letters.ttf", f.read())
+    put("font", "bitmap.bdf", bitmap_font())
 
 
 # ---------------------------------------------------------------- texts
+
+def bitmap_font():
+    """A BDF font of two 8 x 8 glyphs: FreeType reads it, but it has no outlines."""
+    glyphs = "".join("STARTCHAR %s\nENCODING %d\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n%s\nENDCHAR\n"
+                     % (name, code, "\n".join(["FF", "81", "81", "FF", "81", "81", "81", "81"]))
+                     for name, code in (("H", 72), ("A", 65)))
+    return ("STARTFONT 2.1\nFONT -seed-square-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+            "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n"
+            "CHARS 2\n" + glyphs + "ENDFONT\n").encode()
+
 
 def message_seeds():
     texts = {
@@ -354,6 +365,7 @@ def tool_seeds():
         "picture-fit-folder": (["picture", "--fit", "fit", "--matte", "ffffff"], picture, b"", font, message),
         "picture-crop-dark": (["picture", "--fit", "0,0,4,4", "--dither", "0"], picture, background, b"", b""),
         "font-square": (["font", "--weight", "32"], square, b"", b"", message),
+        "font-bitmap": (["font"], bitmap_font(), b"", b"", b""),
         "font-not-a-font": (["font"], picture, b"", b"", b""),
         "message-folder-gaps": (["message"], "Ünïcode text; new\nlines\tand tabs".encode(), background,
                                 font, message),
