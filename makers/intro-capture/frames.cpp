@@ -89,7 +89,6 @@ bool render_loop(IntroState& s, const CaptureOptions& o, FrameSummary& sum, std:
   }
   const long last = last_frame_needed(o);
   Progress progress{last + 1, last + 1 > 600, isatty(2) != 0};
-  char path[4096];
   for (long n = 0; n <= last; ++n) {
     if (interrupted()) {
       if (progress.shown && progress.terminal) std::fputc('\n', stderr);
@@ -101,7 +100,9 @@ bool render_loop(IntroState& s, const CaptureOptions& o, FrameSummary& sum, std:
     draw_frame(s);
     show_back_buffer(s);
     if (png_wanted(o, n)) {
-      std::snprintf(path, sizeof path, "%s/frame-%05ld.png", o.out_dir.c_str(), n);
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%05ld.png", n);
+      const std::string path = o.out_dir + "/" + name;
       surface_to_rgb(s.display, *table, image);
       if (!write_png(path, image, error)) return false;
       ++sum.png_files;

@@ -14,12 +14,24 @@
 
 #include "app/pacer.h"
 #include "display/widen_channel.h"
+#include "part_file.h"
 
 namespace {
 
 // GIF timestamps are hundredths of a second; rounding each picture's start
 // keeps the animation on the 60 Hz grid however the steps fall.
 int centiseconds(long frame) { return static_cast<int>((frame * 100 + 30) / FRAME_RATE); }
+
+// Gives the part file its name once `ok`, else removes it.
+bool finish_part(const std::string& part, const std::string& path, bool ok, std::string& error) {
+  if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+    error = "cannot name the finished file " + path + ": " + std::strerror(errno);
+    ok = false;
+  }
+  if (!ok) unlink(part.c_str());
+  release_part_file(part);
+  return ok;
+}
 
 }  // namespace
 
@@ -55,19 +67,29 @@ void surface_to_rgb(SDL_Surface* surface, const PixelTable& table, RgbImage& ima
 }
 
 bool write_png(const std::string& path, const RgbImage& image, std::string& error) {
+  std::string part;
+  const int fd = create_part_file(path, part, error);
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "wb");
+  if (f == nullptr) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    close(fd);
+    return finish_part(part, path, false, error);
+  }
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), image.width * 3, nullptr) ==
-      0) {
-    error = "cannot write " + path + ": " + png.message;
-    png_image_free(&png);
-    return false;
+  bool ok = png_image_write_to_stdio(&png, f, 0, image.rgb.data(), image.width * 3, nullptr) != 0;
+  if (!ok) error = "cannot write " + path + ": " + png.message;
+  png_image_free(&png);
+  if (std::fclose(f) != 0 && ok) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    ok = false;
   }
-  return true;
+  return finish_part(part, path, ok, error);
 }
 
 void start_recording(GifRecording& gif, int width, int height, long first_frame, long step,
@@ -228,15 +250,15 @@ bool put_picture(GifFileType* file, const GifRecording& gif, long j, const Pixel
 
 bool write_gif(const std::string& path, const GifRecording& gif, const PixelTable& table,
                bool& exact_colours, std::string& error) {
-  // Made with the usual permissions (libgif's own open makes owner-only files).
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  std::string part;
+  const int fd = create_part_file(path, part, error);
+  if (fd < 0) return false;
   int gif_error = 0;
-  GifFileType* file = fd >= 0 ? EGifOpenFileHandle(fd, &gif_error) : nullptr;
+  GifFileType* file = EGifOpenFileHandle(fd, &gif_error);
   if (file == nullptr) {
-    error =
-        "cannot write " + path + ": " + (fd < 0 ? std::strerror(errno) : GifErrorString(gif_error));
-    if (fd >= 0) close(fd);
-    return false;
+    error = "cannot write " + path + ": " + GifErrorString(gif_error);
+    close(fd);
+    return finish_part(part, path, false, error);
   }
   EGifSetGifVersion(file, true);
   bool ok = EGifPutScreenDesc(file, gif.width, gif.height, 8, 0, nullptr) == GIF_OK &&
@@ -253,5 +275,5 @@ bool write_gif(const std::string& path, const GifRecording& gif, const PixelTabl
     error = "cannot write " + path + ": " + GifErrorString(gif_error);
     ok = false;
   }
-  return ok;
+  return finish_part(part, path, ok, error);
 }

@@ -47,12 +47,12 @@ const char USAGE[] =
     "                   (and the video with its sound; refused before the video's range)\n"
     "  --help           this text\n"
     "\n"
-    "Any folder or file name works. The WAV and the video are written under a hidden\n"
-    "name beside their own and take it only when whole: a failed or interrupted run\n"
-    "leaves the file that was there. Ctrl-C or a kill (SIGTERM) ends a run within a\n"
-    "frame; PNG files already written stay.\n"
-    "Exit status: 0 done, 1 a file could not be written or the run was interrupted,\n"
-    "2 bad arguments.\n";
+    "Any folder or file name works. Every file (frame, animation, WAV, video) is\n"
+    "written under a hidden name beside its own and takes it only when whole: a\n"
+    "failed or interrupted run leaves the file that was there. Ctrl-C or a kill\n"
+    "(SIGTERM) ends a run within a frame; PNG files already written stay.\n"
+    "Exit status: 0 done, 1 a file or the folder could not be written or the run was\n"
+    "interrupted, 2 bad arguments.\n";
 
 bool parse_number(const std::string& text, long& value) {
   if (text.empty() || text[0] < '0' || text[0] > '9') return false;
@@ -93,6 +93,14 @@ bool parse_range(const std::string& text, FrameRange& range, std::string& error)
     return false;
   }
   const size_t dash = text.find('-');
+  if (dash == 0) {
+    error = "'" + text + "' is not a frame range A-B, nor a frame number: frames count from 0";
+    return false;
+  }
+  if (dash + 1 == text.size()) {
+    error = "'" + text + "' is not a frame range A-B: the last frame is missing";
+    return false;
+  }
   if (dash == std::string::npos) {
     if (!parse_frame(text, range.first, error)) return false;
     range.last = range.first;

@@ -201,6 +201,7 @@ bool render_soundtrack(const std::string& path, double seconds, SoundtrackResult
     ok = false;
   }
   if (!ok || result.interrupted) unlink(part.c_str());
+  release_part_file(part);
   if (ok && result.interrupted) error = "interrupted";
   return ok && !result.interrupted;
 }

@@ -452,6 +452,7 @@ bool finish_video(VideoFile* v, std::string& error) {
     error = "cannot name the finished file " + v->path + ": " + std::strerror(errno);
     ok = false;
   }
+  if (ok) release_part_file(v->temporary);
   if (!ok) {
     abandon_video(v);
     return false;
@@ -463,6 +464,6 @@ bool finish_video(VideoFile* v, std::string& error) {
 void abandon_video(VideoFile* v) {
   if (v == nullptr) return;
   if (v->muxer != nullptr && v->muxer->pb != nullptr) avio_closep(&v->muxer->pb);
-  if (!v->temporary.empty()) unlink(v->temporary.c_str());
+  if (!v->temporary.empty()) unlink(v->temporary.c_str()), release_part_file(v->temporary);
   free_video(v);
 }

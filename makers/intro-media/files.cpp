@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -96,10 +97,12 @@ bool write_replacing(const std::string& path,
   if (!write(part, why) || std::rename(part.c_str(), path.c_str()) != 0) {
     if (why.empty()) why = std::strerror(errno);
     unlink(part.c_str());
+    release_part_file(part);
     error = "cannot write " + printable(path) + ": " + why +
             ": give --out a folder you may write in, with room";
     return false;
   }
+  release_part_file(part);
   return true;
 }
 
@@ -135,6 +138,12 @@ bool make_folder(const std::string& path, std::string& error) {
     }
   }
   struct stat st;
+  if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    error = printable(path) +
+            " is a link to nothing (what it points at does not exist): remove the link, or make "
+            "the folder it points at, or give --out another folder";
+    return false;
+  }
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     error = printable(path) + " is a file, not a folder: give --out a folder's name";
     return false;
@@ -156,30 +165,31 @@ std::string lower_extension(const std::string& path) {
   return ext;
 }
 
-std::string printable(const std::string& text) {
-  std::string out;
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-  for (size_t i = 0; i < text.size();) {
-    const unsigned c = b(i);
-    // A whole UTF-8 sequence of a printable character stays as it is.
-    const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    bool whole = n >= 0 && i + size_t(n) < text.size() + (n == 0 ? 1 : 0);
-    for (int k = 1; whole && k <= n; ++k)
-      whole = i + size_t(k) < text.size() && (b(i + size_t(k)) & 0xC0) == 0x80;
-    // C1 controls (U+0080..U+009F) are C2 80..C2 9F.
-    if (whole && n == 1 && c == 0xC2 && b(i + 1) < 0xA0) whole = false;
-    if (whole && n == 0 && c >= 0x20 && c != 0x7F) {
-      out += char(c);
-      ++i;
-    } else if (whole && n > 0) {
-      out.append(text, i, size_t(n) + 1);
-      i += size_t(n) + 1;
-    } else {
+std::string shell_word(const std::string& text) {
+  static const char safe[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-,:@%=";
+  if (!text.empty() && text.find_first_not_of(safe) == std::string::npos) return text;
+  const bool controls = std::any_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+  if (!controls) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+  }
+  std::string out = "$'";
+  for (char c : text) {
+    const unsigned u = static_cast<unsigned char>(c);
+    if (c == '\'' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
       char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
+      std::snprintf(buf, sizeof buf, "\\x%02X", u);
       out += buf;
-      ++i;
+    } else {
+      out += c;
     }
   }
-  return out;
+  return out + "'";
 }

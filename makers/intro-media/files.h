@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "part_file.h"  // printable
+
 // The largest input each reader takes, far above any real file of its kind,
 // so that a device or a runaway file is refused before it fills the memory.
 constexpr size_t MAX_PICTURE_BYTES = size_t(256) << 20;  // a 40-million-pixel BMP is 160 MB
@@ -37,7 +39,7 @@ bool make_folder(const std::string& path, std::string& error);
 bool file_exists(const std::string& path);
 // The extension in lower case, without the dot ("" when none).
 std::string lower_extension(const std::string& path);
-// A name or text as a person reads it on a terminal: control characters and
-// bytes that are not UTF-8 become \xNN, so nothing read can move the cursor
-// or cut the line.
-std::string printable(const std::string& text);
+
+// `text` as one word for a shell (bash): as it is when that is safe, else
+// quoted, with $'...' and \xNN escapes for control characters.
+std::string shell_word(const std::string& text);

@@ -329,28 +329,43 @@ bool read_bmp(const std::string& path, const std::vector<uint8_t>& b, RgbaImage&
   };
   if (rle) {
     // Pixels that the runs skip stay transparent black, as viewers show them.
+    // Reading stops where the picture is complete. Every operation a writer
+    // makes places a pixel, ends a row or moves on, so more operations than
+    // that are damage, refused before their count can outgrow the picture.
     size_t at = data_at;
     long x = 0, row = 0;
-    while (at + 1 < b.size() && row < h) {
+    long operations = 0;
+    const long most_operations = 2 * (w * h + h) + 16;
+    const auto complete = [&] { return row >= h || (row == h - 1 && x >= w); };
+    while (!complete()) {
+      if (at + 1 >= b.size()) return f.fail("its RLE data are cut short");
+      if (++operations > most_operations)
+        return f.fail("its RLE data hold far more runs than its " + std::to_string(w) + " x " +
+                      std::to_string(h) + " pixels need: the file is damaged");
       const unsigned n = b[at], v = b[at + 1];
       at += 2;
       if (n > 0) {
-        for (unsigned i = 0; i < n; ++i, ++x)
-          put_index(x, row, bpp == 8 ? v : (i % 2 ? v & 15 : v >> 4));
+        const long end = std::min(w, x + long(n));
+        for (long i = 0; x + i < end; ++i)
+          put_index(x + i, row, bpp == 8 ? v : (i % 2 ? v & 15 : v >> 4));
+        x += n;
       } else if (v == 0) {
         x = 0, ++row;
       } else if (v == 1) {
-        break;
+        break;  // the end of the picture
       } else if (v == 2) {
-        if (at + 1 >= b.size()) break;
+        if (at + 1 >= b.size()) return f.fail("its RLE data are cut short");
         x += b[at], row += b[at + 1];
         at += 2;
       } else {
         const size_t bytes = bpp == 8 ? v : (v + 1) / 2;
         if (at + bytes > b.size()) return f.fail("its RLE data are cut short");
-        for (unsigned i = 0; i < v; ++i, ++x)
-          put_index(x, row,
-                    bpp == 8 ? b[at + i] : (i % 2 ? b[at + i / 2] & 15 : b[at + i / 2] >> 4));
+        const long end = std::min(w, x + long(v));
+        for (long i = 0; x + i < end; ++i)
+          put_index(x + i, row,
+                    bpp == 8 ? b[at + size_t(i)]
+                             : (i % 2 ? b[at + size_t(i) / 2] & 15 : b[at + size_t(i) / 2] >> 4));
+        x += v;
         at += (bytes + 1) & ~size_t(1);
       }
     }

@@ -3,6 +3,7 @@
 // and says what it did and what to look at.
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "message.h"
 #include "music.h"
 #include "options.h"
+#include "part_file.h"
 #include "picture.h"
 #include "preview.h"
 
@@ -46,7 +48,9 @@ EmbeddedBlob folder_or_own(const std::string& path, size_t length, const Embedde
   return EmbeddedBlob{keep.data(), keep.size()};
 }
 
-void preview_folder(const std::string& out) {
+// Writes preview.png; false, said on standard error, when it cannot. `note`
+// ends the line that names it.
+bool preview_folder(const std::string& out, const std::string& note = "") {
   std::vector<uint8_t> bg, font, text;
   bool own_bg, own_font, own_text;
   EmbeddedAssets media = EMBEDDED_ASSETS;
@@ -63,20 +67,27 @@ void preview_folder(const std::string& out) {
         break;
       }
   const std::string path = out + "/preview.png";
-  std::string error;
+  std::string error, unusable;
   if (!write_replacing(
           path,
           [&](const std::string& part, std::string& why) {
-            return write_preview(media, part, why);
+            return write_preview(media, part, why, unusable);
           },
           error)) {
-    std::printf("No preview: %s\n", error.c_str());
-    return;
+    if (!unusable.empty())
+      error = printable(out) + "/" + unusable +
+              ", already in the folder, is not one the intro can show (damaged, or not written by "
+              "this tool): make it again with intro-media, or remove it";
+    std::fprintf(stderr, "intro-media: no preview: %s\n", error.c_str());
+    return false;
   }
   std::printf(
-      "Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s message.\n",
-      path.c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
-      own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this");
+      "Look at %s: frames %ld, %ld and %ld of the intro with %s picture, %s font and %s "
+      "message%s.\n",
+      printable(path).c_str(), PREVIEW_FRAMES[0], PREVIEW_FRAMES[1], PREVIEW_FRAMES[2],
+      own_bg ? "its own" : "this", own_font ? "its own" : "this", own_text ? "its own" : "this",
+      note.c_str());
+  return true;
 }
 
 // Codes 33..90 whose cells in a font strip hold no pixel.
@@ -148,9 +159,8 @@ void check_font_against_message(const std::string& out) {
 }
 
 void next_steps(const std::string& out) {
-  const std::string o = printable(out);
   std::printf("Build and run the intro with %s/:  tools/run-desktop.sh -DINTRO_MEDIA_DIR=%s\n",
-              o.c_str(), o.c_str());
+              printable(out).c_str(), shell_word(out).c_str());
 }
 
 int do_picture(const MediaOptions& a) {
@@ -196,9 +206,10 @@ int do_picture(const MediaOptions& a) {
   if (r.band.near_red_share > 0.25)
     std::printf(
         "Warning: much of the band is close to red, where the letters' red outline disappears.\n");
-  preview_folder(a.out);
+  const bool previewed = preview_folder(
+      a.out, image.warnings.empty() ? "" : " (the picture's damaged data would show there)");
   next_steps(a.out);
-  return 0;
+  return previewed ? 0 : 1;
 }
 
 // The strip in its own colours, each pixel drawn 2 x 2, for looking at the glyphs.
@@ -272,11 +283,14 @@ int do_font(const MediaOptions& a) {
                 code_list(r.reshaped).c_str());
   check_font_against_message(a.out);
   const std::string strip_png = a.out + "/font-preview.png";
-  if (write_strip_png(r.bmp, strip_png, error))
+  const bool strip = write_strip_png(r.bmp, strip_png, error);
+  if (strip)
     std::printf("Look at %s: every glyph, twice the size.\n", printable(strip_png).c_str());
-  preview_folder(a.out);
+  else
+    std::fprintf(stderr, "intro-media: no glyph preview: %s\n", error.c_str());
+  const bool previewed = preview_folder(a.out);
   next_steps(a.out);
-  return 0;
+  return strip && previewed ? 0 : 1;
 }
 
 int do_message(const MediaOptions& a) {
@@ -292,6 +306,8 @@ int do_message(const MediaOptions& a) {
     return refuse("the text cannot be the scroll message:" + all);
   }
   for (const std::string& c : r.changes) std::printf("Changed at %s\n", c.c_str());
+  if (r.changes_unlisted > 0)
+    std::printf("Changed in %zu more places (not listed).\n", r.changes_unlisted);
   const double pass = message_pass_seconds();
   const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
   std::printf(
@@ -314,9 +330,9 @@ int do_message(const MediaOptions& a) {
     return refuse(error);
   std::printf("Wrote %s (823 characters, no newline).\n", printable(path).c_str());
   check_font_against_message(a.out);
-  preview_folder(a.out);
+  const bool previewed = preview_folder(a.out);
   next_steps(a.out);
-  return 0;
+  return previewed ? 0 : 1;
 }
 
 void describe_play(const MusicReport& r) {
@@ -414,7 +430,16 @@ int do_music(const MediaOptions& a) {
 
 }  // namespace
 
+// Ctrl-C or a kill while a file is written: its hidden part file goes, then
+// the signal ends the run as it would have.
+static void on_interrupt(int signal_number) {
+  remove_part_files();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
 int main(int argc, char** argv) {
+  for (const int signal_number : {SIGINT, SIGTERM}) std::signal(signal_number, on_interrupt);
   MediaOptions a;
   std::string error;
   if (!parse_media_options(std::vector<std::string>(argv + 1, argv + argc), a, error))

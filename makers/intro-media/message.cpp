@@ -313,8 +313,7 @@ bool make_message(const std::string& utf8, MessageResult& r, bool strict) {
                          "\" (" + where(origin[static_cast<size_t>(room) - 1]) +
                          "); shorten the text from there on");
   }
-  if (changes_unlisted > 0)
-    r.changes.push_back("and " + std::to_string(changes_unlisted) + " more changes of these kinds");
+  r.changes_unlisted = changes_unlisted;
   if (!r.problems.empty()) return false;
   r.used = static_cast<int>(out.size());
   r.text = std::string(LEAD_SPACES, ' ') + out;

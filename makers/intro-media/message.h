@@ -14,6 +14,7 @@ struct MessageResult {
   int used = 0;                       // characters of the maker's text, after the lead
   std::vector<std::string> problems;  // why it was refused, one line each
   std::vector<std::string> changes;   // each sign replaced or dropped, by line and column
+  size_t changes_unlisted = 0;        // more changes than those listed
 };
 
 // False when the text cannot become a message; `problems` says why and where.

@@ -251,6 +251,8 @@ struct Trace {
   std::map<std::pair<int, int>, int> starts;  // times each (pattern, row) began
   std::map<std::pair<int, int>, int> position_starts;  // and each (position, row)
   int volume_order = -1, volume_row = -1;              // the first Vxx played
+  int end_volume = -1, initial_volume = -1;            // libmikmod's global volume (0..128)
+  bool end_on_last_position = false;                   // the last row is on the last position
   bool end_delayed = false;                            // a pattern delay (SEx) held the last row
   int landed_position = -1, landed_row = -1;           // the first row played after the jump back
   long landed_frame = 0;                               // and when it began
@@ -291,6 +293,14 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
   MODULE* mod = load(b);
   if (mod == nullptr) {
     error = std::string("libmikmod cannot load it: ") + MikMod_strerror(MikMod_errno);
+    MikMod_Exit();
+    return false;
+  }
+  if (size_t(mod->numpos) != orders.size()) {
+    // Read from the same order list by the same rules: they agree on any module.
+    error = "libmikmod plays " + std::to_string(mod->numpos) + " orders where this tool reads " +
+            std::to_string(orders.size()) + " in the order list";
+    Player_Free(mod);
     MikMod_Exit();
     return false;
   }
@@ -372,6 +382,8 @@ bool trace_song(const std::vector<uint8_t>& b, long extra, std::vector<int16_t>*
       t.volume_order = real_pos < int(orders.size()) ? orders[size_t(real_pos)] : -1,
       t.volume_row = real_row;
     t.end_position = real_pos, t.end_row = real_row;
+    t.end_volume = mod->volume, t.initial_volume = std::min<int>(mod->initvolume, 128);
+    t.end_on_last_position = real_pos == mod->numpos - 1;
     if (jumped_now && p <= real_pos) pending_back = true, t.to_position = p;
   }
   Player_Stop();
@@ -444,6 +456,28 @@ std::string byte_changes(const std::vector<uint8_t>& before, const std::vector<u
   return runs.empty() ? "none" : runs;
 }
 
+// A pattern without data of its own (pointer 0) has its rows read from the
+// header by libmikmod, so an edit there changes how it plays.
+bool header_rows_kept(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                      MusicEditReport& r) {
+  S3mLayout l;
+  std::string error;
+  if (!read_s3m_layout(before, l, error)) return true;
+  const size_t end = std::min(header_rows_end(before, l), after.size());
+  size_t changed = 2;
+  while (changed < end && before[changed] == after[changed]) ++changed;
+  if (changed >= end) return true;
+  const long pattern =
+      std::find(l.pattern_at.begin(), l.pattern_at.end(), size_t(0)) - l.pattern_at.begin();
+  r.problems.push_back("pattern " + std::to_string(pattern) +
+                       " has no data in the file (its pointer is 0), so libmikmod plays the "
+                       "bytes at the file's start as its rows (0x2 to " +
+                       hex(end - 1) + "), and the change needs byte " + hex(changed) +
+                       " there: the song would sound different. Save it again from a tracker "
+                       "(which writes the pattern's rows), then try again");
+  return false;
+}
+
 bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) {
   const int stored = b[0x30];
   const int old_volume = std::min(stored, 64);  // libmikmod takes more than 64 as 64
@@ -494,6 +528,14 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
       return false;
     }
   }
+  {
+    std::vector<uint8_t> before = b;
+    before[0x30] = static_cast<uint8_t>(stored);
+    if (!header_rows_kept(before, b, r)) {
+      b[0x30] = static_cast<uint8_t>(stored);
+      return false;
+    }
+  }
   r.new_global_volume = volume;
   char buf[300];
   if (volume == stored)
@@ -508,6 +550,7 @@ bool set_volume(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r
 }
 
 bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) {
+  const std::vector<uint8_t> before_edits = b;
   std::string error;
   S3mLayout l;
   if (!read_s3m_layout(b, l, error)) return r.problems.push_back(error), false;
@@ -526,10 +569,35 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
   Trace before;
   std::vector<int16_t> before_mix;
   if (!trace_song(b, -1, &before_mix, before, error)) return r.problems.push_back(error), false;
+  if (before.end_position < 0 || size_t(before.end_position) >= orders.size())
+    return r.problems.push_back(
+               "the song ends before it plays a row, so there is no end to loop "
+               "from: give it a pattern in a tracker"),
+           false;
   const int end_pattern = l.order_list[size_t(orders[size_t(before.end_position)])];
   r.end_order = orders[size_t(before.end_position)], r.end_pattern = end_pattern,
   r.end_row = before.end_row;
   r.song_end_seconds = double(before.end_frame) / MIX_FREQUENCY;
+  if (before.end_on_last_position && before.end_volume != before.initial_volume) {
+    // libmikmod sets the global volume back to the header's as a jump on
+    // the last order starts.
+    char text[500];
+    std::snprintf(text, sizeof text,
+                  "the song ends on the last order with a global volume of %d (set by effect V%s), "
+                  "and libmikmod puts the global volume back to the header's %d as a jump there "
+                  "starts, so its last row would sound different: write the jump back in a tracker "
+                  "(with V%02X on a channel after the jump's, which keeps the volume), or end the "
+                  "song on an earlier order",
+                  before.end_volume / 2,
+                  before.volume_order >= 0
+                      ? (", first at order " + std::to_string(before.volume_order) + ", row " +
+                         std::to_string(before.volume_row))
+                            .c_str()
+                      : "",
+                  before.initial_volume / 2, before.end_volume / 2);
+    r.problems.push_back(text);
+    return false;
+  }
   const int loop_order = e.loop_order < 0 ? orders[0] : e.loop_order;
   const auto at = std::find(orders.begin(), orders.end(), loop_order);
   if (at == orders.end() || at - orders.begin() > before.end_position) {
@@ -541,6 +609,13 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     return false;
   }
   r.loop_order = loop_order;
+  if (at - orders.begin() >= 128) {
+    r.problems.push_back(
+        "order " + std::to_string(loop_order) +
+        " is past the first 128 orders the song plays, and libmikmod takes no jump that far: "
+        "choose an earlier order, or remove unused orders in a tracker");
+    return false;
+  }
   r.loop_point_seconds = double(before.position_start[size_t(at - orders.begin())]) / MIX_FREQUENCY;
   if (before.position_starts[{before.end_position, before.end_row}] > 1) {
     r.problems.push_back("the song ends on row " + std::to_string(before.end_row) + " of order " +
@@ -606,6 +681,13 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
                   edit.what.c_str(), jump_order, loop_order);
     r.changes.push_back(buf);
   }
+  if (!edit.shared_with.empty()) {
+    std::snprintf(buf, sizeof buf,
+                  "  pattern %d's bytes are %s's too, so the pattern is edited in a copy of its "
+                  "own at the end of the file, %s (the old bytes stay as they were)",
+                  pattern, edit.shared_with.c_str(), hex(edit.pattern_to).c_str());
+    r.changes.push_back(buf);
+  }
   if (edit.moved) {
     std::snprintf(buf, sizeof buf,
                   "  pattern %d grew from %zu to %zu bytes and no longer fits where it was: moved "
@@ -619,6 +701,24 @@ bool set_loop(std::vector<uint8_t>& b, const MusicEdits& e, MusicEditReport& r) 
     r.changes.push_back(buf);
   }
 
+  if (!header_rows_kept(before_edits, b, r)) return false;
+  S3mLayout edited;
+  if (read_s3m_layout(b, edited, error) && edited.past_first_end != l.past_first_end) {
+    const int first_end =
+        int(std::find_if(l.order_list.begin(), l.order_list.end(),
+                         [&](int o) { return o == 255 || (o >= l.patterns && o < 254); }) -
+            l.order_list.begin());
+    const bool marker = l.order_list[size_t(first_end)] == 255;
+    r.problems.push_back(
+        "order " + std::to_string(first_end) +
+        (marker ? " is \"---\", the song's end" : " names a pattern the file does not have") +
+        ", which ends the song for libmikmod unless a jump (Bxx) in the song names an order "
+        "after it; the loop's jump takes the place of the only such jump, so the song would end "
+        "there: " +
+        (marker ? "remove the \"---\"" : "give order " + std::to_string(first_end) + " a pattern") +
+        " (or choose the loop) in a tracker, then try again");
+    return false;
+  }
   // As the intro plays it now: the jump where it was asked, and nothing
   // different before it.
   Trace after;

@@ -52,7 +52,8 @@ const char* const USAGE =
     "  message  a text of 512 KiB (the message itself holds 803 characters)\n"
     "  music    a module of 32 MiB, played for at most 20 minutes\n"
     "\n"
-    "Exit status: 0 written, 1 refused (the message says how to fix it), 2 wrong use.\n";
+    "Exit status: 0 written, 1 refused (the message says how to fix it) or a preview\n"
+    "not written, 2 wrong use.\n";
 
 bool takes_value(const std::string& command, const std::string& name) {
   if (name == "--out") return true;

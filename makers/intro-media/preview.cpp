@@ -14,7 +14,9 @@
 // About 7, 7.5 and 8 seconds in: the 20 leading spaces have gone by.
 const std::vector<long> PREVIEW_FRAMES = {420, 450, 480};
 
-bool write_preview(const EmbeddedAssets& media, const std::string& png_path, std::string& error) {
+bool write_preview(const EmbeddedAssets& media, const std::string& png_path, std::string& error,
+                   std::string& unusable) {
+  unusable.clear();
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("SDL_Init: ") + SDL_GetError();
@@ -32,6 +34,9 @@ bool write_preview(const EmbeddedAssets& media, const std::string& png_path, std
   std::unique_ptr<PixelTable> table(new PixelTable);
   if (ok) ok = build_pixel_table(s.display->format, *table);
   if (!ok) {
+    if (s.display != nullptr && s.back_buffer != nullptr)
+      unusable =
+          s.background == nullptr || s.dimmed_background == nullptr ? "background.bmp" : "font.bmp";
     error = "the intro could not prepare these pictures";
     shut_down(s);
     return false;

@@ -10,4 +10,7 @@
 // Frames at which the preview is taken: the band full of letters.
 extern const std::vector<long> PREVIEW_FRAMES;
 
-bool write_preview(const EmbeddedAssets& media, const std::string& png_path, std::string& error);
+// False with `error`; `unusable` names the media file ("background.bmp" or
+// "font.bmp") the intro could not make its pictures from, when that was why.
+bool write_preview(const EmbeddedAssets& media, const std::string& png_path, std::string& error,
+                   std::string& unusable);

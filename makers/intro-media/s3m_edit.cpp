@@ -91,10 +91,9 @@ std::string hex(size_t v) {
   return buf;
 }
 
-// Where the header with its pointer lists (and the channel panning table) ends.
-size_t header_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
-  return 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns) +
-         (b[0x35] == 252 ? 32 : 0);
+// Where the header's order and pointer lists end.
+size_t pointers_end(const S3mLayout& l) {
+  return 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + l.patterns);
 }
 
 // A pattern whose pointer is 0 has no rows in the file; libmikmod plays it
@@ -111,11 +110,126 @@ std::string no_data(int pattern) {
 // The most enabled channels the intro mixes (its build refuses more).
 constexpr int MAX_ENABLED = 16;
 
+// Whether libmikmod, loading the module, reads its order list past the first
+// end: it does when a jump on a channel it plays names an order that is
+// after that end and holds a pattern, or whose position does not fit its
+// signed byte (128 and up).
+bool jumps_past_first_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  // Each order's position up to the first end, as libmikmod's byte holds it.
+  std::vector<int> position(size_t(l.orders), -1);
+  std::vector<bool> missing(size_t(l.orders), false);
+  int count = 0;
+  bool ended = false;
+  for (int i = 0; i < l.orders; ++i) {
+    const int o = l.order_list[size_t(i)];
+    missing[size_t(i)] = o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER);
+    if (ended) continue;
+    position[size_t(i)] = static_cast<int8_t>(count & 255);
+    if (missing[size_t(i)])
+      ended = true;
+    else if (o != ORDER_MARKER)
+      ++count;
+  }
+  std::vector<std::vector<PackedRow>> patterns;
+  bool used[32] = {};
+  for (size_t at : l.pattern_at) {
+    patterns.emplace_back();
+    size_t end = 0;
+    if (!unpack(b, at, patterns.back(), end)) return false;  // libmikmod loads none of it
+    for (const PackedRow& r : patterns.back())
+      for (const Packed& p : r.events) used[p.event.channel] = true;
+  }
+  for (const std::vector<PackedRow>& rows : patterns)
+    for (const PackedRow& r : rows) {
+      // A channel's effect on a row is the last one given.
+      int command[32], info[32];
+      std::fill(command, command + 32, 0);
+      for (const Packed& p : r.events)
+        if (b[p.flag_at] & 128)
+          command[p.event.channel] = p.event.command, info[p.event.channel] = p.event.info;
+      for (int ch = 0; ch < 32; ++ch)
+        if (used[ch] && b[0x40 + size_t(ch)] < 32 && command[ch] == COMMAND_JUMP &&
+            info[ch] < l.orders && position[size_t(info[ch])] < 0 && !missing[size_t(info[ch])])
+          return true;
+    }
+  return false;
+}
+
+// Another object whose bytes lie in [from, to), where an edit in place would
+// change it: said as "instrument 3's sample", or empty when none does.
+std::string sharer(const std::vector<uint8_t>& b, const S3mLayout& l, int pattern, size_t from,
+                   size_t to) {
+  const auto meets = [&](size_t at, size_t length) { return at < to && from < at + length; };
+  const size_t pointers = 0x60 + size_t(l.orders), lists_end = pointers_end(l);
+  if (b[0x35] == 252 && meets(lists_end, 32)) return "the channel pan table";
+  for (int i = 0; i < l.instruments; ++i) {
+    const size_t at = size_t(le16(b, pointers + 2 * size_t(i))) << 4;
+    const std::string name = "instrument " + std::to_string(i + 1);
+    if (at == 0 || at + 0x50 > b.size()) continue;
+    if (meets(at, 0x50)) return name + "'s header";
+    if (b[at] != 1) continue;
+    const size_t sample = ((size_t(b[at + 0x0D]) << 16) | le16(b, at + 0x0E)) << 4;
+    size_t length = le16(b, at + 0x10) | (size_t(le16(b, at + 0x12)) << 16);
+    if (b[at + 0x1F] & 2) length *= 2;
+    if (b[at + 0x1F] & 4) length *= 2;
+    if (sample && meets(sample, length)) return name + "'s sample";
+  }
+  for (int p = 0; p < l.patterns; ++p) {
+    std::vector<PackedRow> rows;
+    size_t end = 0;
+    const size_t at = l.pattern_at[size_t(p)];
+    if (p != pattern && unpack(b, at, rows, end) &&
+        meets(at == 0 ? 2 : at, end - (at == 0 ? 2 : at)))
+      return pattern_name(p);
+  }
+  return "";
+}
+
+// A pattern whose bytes are another object's too is edited in a copy of its
+// own at the end of the file; its old bytes stay for the other object.
+bool edit_apart(std::vector<uint8_t>& b, S3mLayout& l, int pattern, LoopEdit& edit,
+                std::string& error) {
+  std::vector<PackedRow> rows;
+  size_t end = 0;
+  const size_t at = l.pattern_at[size_t(pattern)];
+  if (!unpack(b, at, rows, end)) return true;  // said by the caller
+  const std::string other = sharer(b, l, pattern, at, end);
+  if (other.empty()) return true;
+  const size_t to = (b.size() + 15) / 16 * 16;
+  if (to / 16 > 0xFFFF) {
+    error = pattern_name(pattern) + " shares its bytes with " + other +
+            ", and the file is too large to give it a copy of its own at its end (pattern "
+            "pointers reach only the first MiB of a file): save the module again from a tracker, "
+            "then give --loop again";
+    return false;
+  }
+  const std::vector<uint8_t> copy(b.begin() + long(at), b.begin() + long(end));
+  b.resize(to, 0);
+  b.insert(b.end(), copy.begin(), copy.end());
+  pad_after_pattern(b);
+  const size_t pointer = 0x60 + size_t(l.orders) + 2 * size_t(l.instruments + pattern);
+  b[pointer] = uint8_t((to / 16) & 255), b[pointer + 1] = uint8_t((to / 16) >> 8);
+  l.pattern_at[size_t(pattern)] = to;
+  edit.shared_with = other, edit.pattern_from = at, edit.pattern_to = to;
+  return true;
+}
+
 }  // namespace
+
+size_t header_rows_end(const std::vector<uint8_t>& b, const S3mLayout& l) {
+  if (std::find(l.pattern_at.begin(), l.pattern_at.end(), size_t(0)) == l.pattern_at.end())
+    return 0;
+  std::vector<PackedRow> rows;
+  size_t end = 0;
+  return unpack(b, 0, rows, end) ? end : b.size();
+}
 
 std::vector<std::string> s3m_damage(const std::vector<uint8_t>& b, const S3mLayout& l) {
   std::vector<std::string> damage;
-  const size_t head = header_end(b, l);
+  // Some trackers set the pan table's flag with no room left for the table,
+  // so that the first object overlaps it: libmikmod plays such files, and
+  // edits in place leave the overlap as it is.
+  const size_t head = pointers_end(l);
   const size_t pointers = 0x60 + size_t(l.orders);
   const auto place = [&](const std::string& what, size_t at, size_t length) {
     if (at < head)
@@ -176,16 +290,21 @@ bool read_s3m_layout(const std::vector<uint8_t>& b, S3mLayout& l, std::string& e
   l.order_list.assign(b.begin() + 0x60, b.begin() + long(pointers));
   for (int p = 0; p < l.patterns; ++p)
     l.pattern_at.push_back(size_t(le16(b, pointers + 2 * size_t(l.instruments + p))) << 4);
+  l.past_first_end = jumps_past_first_end(b, l);
   return true;
 }
 
 std::vector<int> played_orders(const S3mLayout& l) {
   std::vector<int> positions;
+  bool past_end = l.past_first_end;
   for (int i = 0; i < l.orders; ++i) {
     const int o = l.order_list[size_t(i)];
-    if (o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER))
-      break;  // libmikmod reads both as the end
-    if (o != ORDER_MARKER) positions.push_back(i);
+    if (o == ORDER_END || (o >= l.patterns && o < ORDER_MARKER)) {
+      if (!past_end) break;  // libmikmod reads both as the end
+      past_end = false;
+    } else if (o != ORDER_MARKER) {
+      positions.push_back(i);
+    }
   }
   return positions;
 }
@@ -197,7 +316,6 @@ bool read_s3m_row(const std::vector<uint8_t>& b, const S3mLayout& l, int pattern
     error = "no " + pattern_name(pattern) + ", row " + std::to_string(row);
     return false;
   }
-  if (l.pattern_at[size_t(pattern)] == 0) return true;  // an empty pattern
   std::vector<PackedRow> rows;
   size_t end = 0;
   if (!unpack(b, l.pattern_at[size_t(pattern)], rows, end)) {
@@ -213,7 +331,7 @@ std::vector<int> used_channels(const std::vector<uint8_t>& b, const S3mLayout& l
   for (size_t at : l.pattern_at) {
     std::vector<PackedRow> rows;
     size_t end = 0;
-    if (at == 0 || !unpack(b, at, rows, end)) continue;
+    if (!unpack(b, at, rows, end)) continue;
     for (const PackedRow& r : rows)
       for (const Packed& p : r.events) used[p.event.channel] = true;
   }
@@ -223,20 +341,28 @@ std::vector<int> used_channels(const std::vector<uint8_t>& b, const S3mLayout& l
   return channels;
 }
 
-bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
-                     int to_order, const std::vector<int>& channels, LoopEdit& edit,
-                     std::string& error) {
+namespace {
+
+bool put_row_effect(std::vector<uint8_t>& b, const S3mLayout& layout, int pattern, int row,
+                    int command, int value, const std::vector<int>& channels, LoopEdit& edit,
+                    std::string& error);
+
+bool put_loop_jump(std::vector<uint8_t>& b, const S3mLayout& layout, int pattern, int row,
+                   int to_order, const std::vector<int>& channels, LoopEdit& edit,
+                   std::string& error) {
   edit = LoopEdit{};
   edit.pattern = pattern, edit.row = row;
-  if (pattern < 0 || pattern >= l.patterns) {
+  if (pattern < 0 || pattern >= layout.patterns) {
     error = "there is no " + pattern_name(pattern) + " to write the jump into";
     return false;
   }
-  const size_t at = l.pattern_at[size_t(pattern)];
-  if (at == 0) {
+  if (layout.pattern_at[size_t(pattern)] == 0) {
     error = no_data(pattern);
     return false;
   }
+  S3mLayout l = layout;
+  if (!edit_apart(b, l, pattern, edit, error)) return false;
+  const size_t at = l.pattern_at[size_t(pattern)];
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (!unpack(b, at, rows, data_end)) {
@@ -277,18 +403,21 @@ bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, i
     edit.what += std::string(" with ") + jump;
     return true;
   }
-  return write_row_effect(b, l, pattern, row, COMMAND_JUMP, to_order, channels, edit, error);
+  return put_row_effect(b, l, pattern, row, COMMAND_JUMP, to_order, channels, edit, error);
 }
 
-bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
-                      int command, int value, const std::vector<int>& channels, LoopEdit& edit,
-                      std::string& error) {
+bool put_row_effect(std::vector<uint8_t>& b, const S3mLayout& layout, int pattern, int row,
+                    int command, int value, const std::vector<int>& channels, LoopEdit& edit,
+                    std::string& error) {
   edit.pattern = pattern, edit.row = row;
-  const size_t at = pattern >= 0 && pattern < l.patterns ? l.pattern_at[size_t(pattern)] : 0;
-  if (at == 0 && pattern >= 0 && pattern < l.patterns) {
+  const bool named = pattern >= 0 && pattern < layout.patterns;
+  if (named && layout.pattern_at[size_t(pattern)] == 0) {
     error = no_data(pattern);
     return false;
   }
+  S3mLayout l = layout;
+  if (named && !edit_apart(b, l, pattern, edit, error)) return false;
+  const size_t at = named ? l.pattern_at[size_t(pattern)] : 0;
   std::vector<PackedRow> rows;
   size_t data_end = 0;
   if (at == 0 || !unpack(b, at, rows, data_end)) {
@@ -360,7 +489,7 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
     for (size_t p : l.pattern_at) {
       std::vector<PackedRow> prow;
       size_t end = 0;
-      if (p == 0 || !unpack(b, p, prow, end)) continue;
+      if (!unpack(b, p, prow, end)) continue;
       for (const PackedRow& pr : prow)
         for (const Packed& e : pr.events) has_events[e.event.channel] = true;
     }
@@ -437,6 +566,27 @@ bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, 
   return true;
 }
 
+}  // namespace
+
+// The bytes stay as they were when the edit cannot be made.
+bool write_loop_jump(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
+                     int to_order, const std::vector<int>& channels, LoopEdit& edit,
+                     std::string& error) {
+  const std::vector<uint8_t> unedited = b;
+  if (put_loop_jump(b, l, pattern, row, to_order, channels, edit, error)) return true;
+  b = unedited;
+  return false;
+}
+
+bool write_row_effect(std::vector<uint8_t>& b, const S3mLayout& l, int pattern, int row,
+                      int command, int value, const std::vector<int>& channels, LoopEdit& edit,
+                      std::string& error) {
+  const std::vector<uint8_t> unedited = b;
+  if (put_row_effect(b, l, pattern, row, command, value, channels, edit, error)) return true;
+  b = unedited;
+  return false;
+}
+
 bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int order,
                             int& new_pattern, std::string& error) {
   const int pattern = l.order_list[size_t(order)];
@@ -465,34 +615,39 @@ bool copy_pattern_for_order(std::vector<uint8_t>& b, const S3mLayout& l, int ord
       pointers_end + (b[0x35] == 252 ? 32 : 0);  // the channel panning table follows
   size_t first = b.size();
   for (size_t s : object_starts(b, l)) first = std::min(first, s);
-  if (first < header_end) {
+  if (first < pointers_end) {
     // Moving the objects up would move part of the header with them.
     error = "an instrument, sample or pattern is said to lie at " + hex(first) +
             ", inside the file's header: the "
             "module is damaged; save it again from the tracker";
     return false;
   }
-  if (header_end + 2 > first) {
-    // Make a paragraph of room: the objects move up by one, and so do their pointers.
+  // The pan table as libmikmod reads it, also where an object overlaps it
+  // (some trackers wrote it so): written whole after the grown list.
+  const std::vector<uint8_t> pan(b.begin() + long(pointers_end), b.begin() + long(header_end));
+  const size_t room = header_end + 2 > first ? (header_end + 2 - first + 15) / 16 : 0;
+  if (room > 0) {
+    // Make paragraphs of room: the objects move up, and so do their pointers.
     const auto bump = [&](size_t where) {
       const unsigned v = le16(b, where);
-      if (v) b[where] = uint8_t((v + 1) & 255), b[where + 1] = uint8_t((v + 1) >> 8);
+      if (v) b[where] = uint8_t((v + room) & 255), b[where + 1] = uint8_t((v + room) >> 8);
       return v;
     };
     for (int i = 0; i < l.instruments; ++i) {
       const size_t ins = size_t(bump(0x60 + size_t(l.orders) + 2 * size_t(i))) << 4;
       if (ins && ins + 0x10 <= b.size() && b[ins] == 1) {
         size_t seg = (size_t(b[ins + 0x0D]) << 16) | le16(b, ins + 0x0E);
-        if (seg) ++seg;
+        if (seg) seg += room;
         b[ins + 0x0D] = uint8_t(seg >> 16), b[ins + 0x0E] = uint8_t(seg & 255),
                 b[ins + 0x0F] = uint8_t((seg >> 8) & 255);
       }
     }
     for (int p = 0; p < l.patterns; ++p)
       bump(0x60 + size_t(l.orders) + 2 * size_t(l.instruments + p));
-    b.insert(b.begin() + long(first), 16, 0);
+    b.insert(b.begin() + long(first), 16 * room, 0);
   }
   b.insert(b.begin() + long(pointers_end), 2, 0);
+  std::copy(pan.begin(), pan.end(), b.begin() + long(pointers_end) + 2);
   b.erase(b.begin() + long(header_end) + 2, b.begin() + long(header_end) + 4);  // the room taken
   const size_t to = (b.size() + 15) / 16 * 16;
   if (to / 16 > 0xFFFF) {

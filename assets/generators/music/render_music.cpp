@@ -3,10 +3,14 @@
 // be measured (sox stats, spectrograms) exactly as the intro will sound.
 //
 // usage: render_music IN.s3m OUT.wav [seconds]
-// Prints the song length as libmikmod played it.
+// Stops where the song ends or first jumps back to an earlier order (within
+// one of the disk writer's chunks), or after `seconds`; a song that does
+// neither stops after half an hour. Prints the song length as libmikmod
+// played it.
 
 #include <mikmod.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,6 +23,12 @@ const UWORD kMixFreq = 22100;
 const UWORD kMixMode = DMODE_16BITS | DMODE_STEREO | DMODE_SOFT_MUSIC;
 const int kVoices = 16;
 const int kBytesPerFrame = 4;  // 16-bit stereo
+// Without a limit: a song that neither ends nor jumps back.
+const double kDefaultLimitSeconds = 1800;
+// A WAV's header states its size in 32 bits; the writer may go a chunk past the limit.
+const double kWavChunkBytes = 65536;
+const double kMaxSeconds =
+    std::floor((4294967295.0 - 44 - kWavChunkBytes) / kBytesPerFrame / kMixFreq);
 
 bool read_file(const char* path, std::vector<char>& out) {
   FILE* f = std::fopen(path, "rb");
@@ -48,10 +58,20 @@ int main(int argc, char** argv) {
   }
   const char* in_path = argv[1];
   const char* out_path = argv[2];
-  double limit = argc == 4 ? std::atof(argv[3]) : 1e9;
-  if (limit <= 0) {
-    std::fprintf(stderr, "render_music: bad seconds limit '%s'\n", argv[3]);
-    return 2;
+  double limit = kDefaultLimitSeconds;
+  if (argc == 4) {
+    char* end = nullptr;
+    limit = std::strtod(argv[3], &end);
+    if (end == argv[3] || *end != '\0' || !(limit > 0)) {
+      std::fprintf(stderr, "render_music: bad seconds limit '%s'\n", argv[3]);
+      return 2;
+    }
+    if (limit > kMaxSeconds) {
+      std::fprintf(stderr,
+                   "render_music: a WAV file holds at most %.0f s at %u Hz (4 GB), not %s s\n",
+                   kMaxSeconds, unsigned(kMixFreq), argv[3]);
+      return 2;
+    }
   }
 
   std::vector<char> data;
@@ -88,12 +108,18 @@ int main(int argc, char** argv) {
               mod->numins, mod->numpat, mod->numpos);
 
   Player_Start(mod);
-  bool ended = false;
+  bool ended = false, jumped_back = false;
+  int last_position = 0;
   while (true) {
     if (!Player_Active()) {
       ended = true;
       break;
     }
+    if (mod->sngpos < last_position) {
+      jumped_back = true;
+      break;
+    }
+    last_position = mod->sngpos;
     if (mod->sngtime / 1024.0 >= limit) break;
     MikMod_Update();
   }
@@ -109,7 +135,10 @@ int main(int argc, char** argv) {
   }
   double wav_seconds = static_cast<double>(size - 44) / kBytesPerFrame / kMixFreq;
   std::printf("%s after %.2f s of song time (%.2f s written)\n",
-              ended ? "song ended" : "stopped at limit", song_seconds, wav_seconds);
+              ended         ? "song ended"
+              : jumped_back ? "song jumped back"
+                            : "stopped at limit",
+              song_seconds, wav_seconds);
   std::printf("length: %.2f\n", song_seconds);
   return 0;
 }

@@ -1,7 +1,10 @@
 // intro-capture's command line: every mistake is named, ends with status 2
-// and writes nothing; --help explains each option.
+// and writes nothing; a folder it cannot write in ends with status 1; --help
+// explains each option.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,9 @@ TEST(CaptureArguments, MistakesAreNamedAndWriteNothing) {
       {{"--frames", "0,,5"}, "empty frame range"},
       {{"--frames", "5-"}, "'5-' is not a frame range"},
       {{"--frames", "-3"}, "'-3' is not a frame range"},
+      {{"--frames", "-5"},
+       "'-5' is not a frame range A-B, nor a frame number: frames count from 0"},
+      {{"--frames", "7-"}, "'7-' is not a frame range A-B: the last frame is missing"},
       {{"--frames", "ten"}, "'ten' is not a frame number"},
       {{"--frames", "5000000"}, "past the last frame"},
       {{"--every", "0"}, "--every: '0' is not a step"},
@@ -54,16 +60,18 @@ TEST(CaptureArguments, MistakesAreNamedAndWriteNothing) {
 
   struct FolderCase {
     std::string out;
-    const char* message;
+    std::string message;
   };
+  std::filesystem::create_symlink(dir + "/gone", dir + "/dangling");
   const FolderCase folders[] = {
       {a_file, "is not a folder"},
       {a_file + "/frames", "cannot make the output folder"},
+      {dir + "/dangling", "is a link to nothing ('" + dir + "/gone', which does not exist)"},
   };
   for (const FolderCase& f : folders) {
     SCOPED_TRACE(f.message);
     const ProcessResult r = run_capture({"--out", f.out, "--frames", "0", "--wav"});
-    EXPECT_EQ(r.exit_status, 2);
+    EXPECT_EQ(r.exit_status, 1) << r.err;
     EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
     EXPECT_EQ(read_file(a_file), "not a folder");
   }
@@ -83,4 +91,19 @@ TEST(CaptureArguments, HelpExplainsEveryOptionAndSucceeds) {
       EXPECT_NE(r.out.find(file), std::string::npos) << "names the file it writes: " << file;
     }
   }
+}
+
+// A folder the tool may not write in, as the help says: status 1.
+TEST(CaptureArguments, AFolderThatCannotBeWrittenInEndsWithStatusOne) {
+  if (geteuid() == 0) GTEST_SKIP() << "run as root, who may write in any folder";
+  const TempFolder temp;
+  const std::string locked = temp / "locked";
+  std::filesystem::create_directory(locked);
+  std::filesystem::permissions(
+      locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const ProcessResult r = run_capture({"--out", locked, "--frames", "0"});
+  std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_NE(r.err.find("cannot write to the output folder"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(locked));
 }

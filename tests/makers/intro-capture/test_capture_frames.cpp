@@ -378,3 +378,54 @@ TEST(CaptureFrames, AnInterruptedRunStopsAndKeepsTheFramesWritten) {
     EXPECT_TRUE(read_png(dir / "frame-00000.png").ok);
   }
 }
+
+// Every frame and the animation go through a hidden part file: a link at
+// their names is replaced, and the file it pointed at stays as it was.
+TEST(CaptureFrames, LinksAtTheOutputsNamesAreReplacedNeverFollowed) {
+  const TempFolder dir;
+  const TempFolder elsewhere;
+  write_file(elsewhere / "keep.txt", "the maker's own file\n");
+  for (const char* name : {"frame-00000.png", "frame-00001.png", "scroller.gif"})
+    std::filesystem::create_symlink(elsewhere / "keep.txt", dir / name);
+  const ProcessResult r =
+      run_capture({"--out", dir.path(), "--frames", "0-1", "--gif", "0-3", "--gif-step", "1"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(read_file(elsewhere / "keep.txt"), "the maker's own file\n");
+  std::set<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(e.path().filename());
+    EXPECT_FALSE(e.is_symlink()) << e.path();
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"frame-00000.png", "frame-00001.png", "scroller.gif"}));
+  EXPECT_TRUE(read_png(dir / "frame-00001.png").ok);
+}
+
+// A folder whose name leaves no room for the frames' names: refused, and
+// no file written in their place.
+TEST(CaptureFrames, AFolderTooLongForTheFrameNamesIsRefused) {
+  const TempFolder dir;
+  std::string folder = dir.path();
+  while (folder.size() + 201 < 4088) folder += "/" + std::string(200, 'd');
+  folder += "/" + std::string(4088 - folder.size() - 1, 'e');
+  ASSERT_EQ(folder.size(), 4088u);
+  std::filesystem::create_directories(folder);
+  const ProcessResult r = run_capture({"--out", folder, "--frames", "0-2"});
+  EXPECT_EQ(r.exit_status, 1) << r.out;
+  EXPECT_NE(r.err.find("File name too long"), std::string::npos) << r.err;
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A newline or an escape in a name is shown escaped in the reports.
+TEST(CaptureFrames, NamesAreShownEscaped) {
+  const TempFolder dir;
+  const std::string out = dir / "a\nb \x1B[31mred";
+  const ProcessResult r = run_capture({"--out", out, "--frames", "0", "--wav", "--seconds", "1"});
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ((r.out + r.err).find('\x1B'), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("PNG files written to " + dir.path() + "/a\\x0Ab \\x1B[31mred: 1"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(dir.path() + "/a\\x0Ab \\x1B[31mred/music.wav: 1.00 s"), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(read_png(out + "/frame-00000.png").ok);
+}

@@ -368,6 +368,22 @@ TEST(CaptureVideo, AnyFileNameTheMakerTypesIsWritten) {
   }
 }
 
+// Names up to the longest a folder takes, though the hidden part name
+// beside them would be longer.
+TEST(CaptureVideo, ANameOfTheLongestLengthIsWritten) {
+  for (const size_t length : {243, 250, 255}) {
+    SCOPED_TRACE(length);
+    const TempFolder dir;
+    const std::string name = std::string(length - 4, 'v') + ".mkv";
+    ProcessSpec launch = capture_launch({"--video", name, "--frames", "0-4", "--scale", "1"}, 60);
+    launch.cwd = dir.path();
+    launch.file_size_limit = FILE_SIZE_BOUND;
+    const ProcessResult r = run_process(launch);
+    expect_success(r);
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{name});
+  }
+}
+
 TEST(CaptureVideo, AVideoOfNoFrameIsRefusedAndTheFileThereKept) {
   struct Case {
     const char* extension;

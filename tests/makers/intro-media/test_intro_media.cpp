@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -317,6 +318,76 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CropOfFiveNumbers", {ICON, "--fit", "0,0,10,10,5"}, "not '0,0,10,10,5'"},
         Refusal{"Missing", {"TMP/none.png"}, "no such file: check the name"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// A run-length coded BMP (RLE8 at 8 bits, RLE4 at 4) of w x h pixels with a
+// 16-colour palette and `data` as its runs.
+std::string rle_bmp(int bpp, int w, int h, const std::string& data) {
+  std::string b(14 + 40 + 16 * 4, '\0');
+  const auto put = [&b](size_t at, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + size_t(i)] = char((v >> (8 * i)) & 255);
+  };
+  b[0] = 'B', b[1] = 'M';
+  put(2, uint32_t(b.size() + data.size()), 4);
+  put(10, uint32_t(b.size()), 4);
+  put(14, 40, 4), put(18, uint32_t(w), 4), put(22, uint32_t(h), 4), put(26, 1, 2);
+  put(28, uint32_t(bpp), 2), put(30, bpp == 8 ? 1 : 2, 4), put(46, 16, 4);
+  for (int i = 0; i < 16; ++i) put(54 + 4 * size_t(i), uint32_t(i * 0x111111), 3);
+  return b + data;
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+TEST(Picture, CutOrOverlongRunLengthBmpsAreRefusedAndWholeOnesRead) {
+  TempFolder tmp;
+  ASSERT_EQ(run({CONVERT, WALLPAPER, "-resize", "96x54", "-colors", "200", "-compress", "RLE",
+                 "BMP3:" + tmp / "whole.bmp"})
+                .exit_status,
+            0);
+  const std::string whole = read_file(tmp / "whole.bmp");
+  ASSERT_EQ(le32(whole, 30), 1u) << "ImageMagick wrote no RLE8";
+  const size_t runs_at = le32(whole, 10), runs = whole.size() - runs_at;
+  const std::string end_of_row("\0\0", 2), end_of_picture("\0\1", 2);
+  const std::string no_move("\0\2\0\0", 4);  // a move by 0, 0
+  struct {
+    const char* name;
+    std::string file;
+    const char* says;  // nullptr: accepted
+  } cases[] = {
+      {"Whole", whole, nullptr},
+      {"CutAtATenth", whole.substr(0, runs_at + runs / 10), "its RLE data are cut short"},
+      {"CutInHalf", whole.substr(0, runs_at + runs / 2), "its RLE data are cut short"},
+      {"CutBeforeTheEnd", whole.substr(0, whole.size() - 20), "its RLE data are cut short"},
+      {"Rle4CutInARow", rle_bmp(4, 4, 2, std::string("\4\x12", 2) + end_of_row + "\2"),
+       "its RLE data are cut short"},
+      // Stopped by the end of the picture or its last pixel, whatever follows.
+      {"Rle4Whole",
+       rle_bmp(4, 4, 2, std::string("\4\x12", 2) + end_of_row + "\4\x34" + end_of_picture),
+       nullptr},
+      {"LastPixelPlacedThenRunsToTheFileEnd", rle_bmp(8, 1, 1, "\1\5" + repeated("\xFF\1", 100000)),
+       nullptr},
+      // Each operation changes nothing; more of them than pixels is damage.
+      {"EndlessMovesByNothing",
+       rle_bmp(8, 2, 2, repeated(no_move, 100000) + "\2\1" + end_of_row + "\2\1"),
+       "its RLE data hold far more runs than its 2 x 2 pixels need: the file is damaged"},
+  };
+  for (const auto& c : cases) {
+    write_file(tmp / "p.bmp", c.file);
+    const ProcessResult r = media({"picture", tmp / "p.bmp"}, tmp / "m");
+    if (c.says == nullptr) {
+      EXPECT_EQ(r.exit_status, 0) << c.name << "\n" << r.err;
+      EXPECT_TRUE(fs::exists(tmp / "m/background.bmp")) << c.name;
+    } else {
+      EXPECT_EQ(r.exit_status, 1) << c.name << "\n" << r.out;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+      EXPECT_FALSE(fs::exists(tmp / "m/background.bmp")) << c.name;
+    }
+    fs::remove_all(tmp / "m");
+  }
+}
 
 // ------------------------------------------------------------------- fonts
 
@@ -676,6 +747,9 @@ struct Song {
   std::vector<int> orders;  // 254 "+++", 255 "---"
   std::vector<std::vector<Cell>> patterns;
   int channels = 2, sample_volume = 24, amplitude = 60, global_volume = 64;
+  // Header byte 0x35: 252 says a channel pan table follows the pointers, here
+  // with no room left for it, so that it overlaps the instrument's header.
+  int pan_table = 0;
 };
 
 std::string build_s3m(const Song& song) {
@@ -692,6 +766,7 @@ std::string build_s3m(const Song& song) {
   put16(0x28, 0x1320), put16(0x2A, 2);
   std::memcpy(&m[0x2C], "SCRM", 4);
   m[0x30] = char(song.global_volume), m[0x31] = 6, m[0x32] = 125, m[0x33] = char(0xB0);
+  m[0x35] = char(song.pan_table);
   for (int ch = 0; ch < 32; ++ch) m[0x40 + ch] = char(ch < song.channels ? (ch % 2 ? 8 : 0) : 255);
   for (int o : orders) m += char(o);
   const size_t pointers = m.size();
@@ -849,6 +924,40 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  0.0,
                  "order 9 now has a copy of it of its own, pattern 2"},
+        // Order 1 names no pattern the file has, which ends the order list,
+        // but libmikmod reads on past it for the jump to order 2 (B02).
+        LoopCase{"AForwardJumpPastAMissingPattern",
+                 Song{{0, 99, 1, 2}, {{{32, 0, 2, 2}}, {}, {}}},
+                 {"--loop"},
+                 33 * 0.12 + 2 * 7.68,
+                 0,
+                 0.0,
+                 "order 3 (pattern 2), row 63, the last row the song plays: added B00"},
+        // The pan table overlaps the instrument: the jump is written in
+        // place, and for the copy the header grows by the paragraphs the
+        // whole table needs.
+        LoopCase{"APanTableOverlappingTheInstrument",
+                 [] {
+                   Song s{{0, 1}, TWO_PLAIN};
+                   s.pan_table = 252;
+                   return s;
+                 }(),
+                 {"--loop"},
+                 15.36,
+                 0,
+                 0.0,
+                 "row 63, the last row the song plays: added B00 on channel 1, empty there"},
+        LoopCase{"EndsOnAPatternPlayedBeforeWithAnOverlappedPanTable",
+                 [] {
+                   Song s{{0, 1, 0}, TWO_PLAIN};
+                   s.pan_table = 252;
+                   return s;
+                 }(),
+                 {"--loop", "1"},
+                 23.04,
+                 1,
+                 7.68,
+                 "order 2 now has a copy of it of its own, pattern 2"},
         // Order 1 is the first one played, and position 0 to libmikmod.
         LoopCase{"MarkersAndAnEmptyOrder",
                  Song{{254, 0, 1, 255, 1}, TWO_PLAIN},
@@ -1215,6 +1324,135 @@ TEST(Music, ADamagedModuleIsRefusedAsDamagedSayingWhere) {
   }
 }
 
+// Orders naming missing patterns and patterns without data (pointer 0):
+// each refusal says what is wrong with the file.
+TEST(Music, OrdersAndPatternsLibmikmodReadsOtherwiseAreRefusedSayingWhy) {
+  TempFolder tmp;
+  const std::string three_plain = build_s3m(Song{{0, 1, 2}, {{}, {}, {}}});
+  struct {
+    const char* name;
+    std::string module;
+    std::vector<std::string> options;
+    const char* says;
+  } cases[] = {
+      // The song plays on past the missing pattern at order 2 only for its own B03.
+      {"TheOnlyJumpPastAMissingPattern",
+       build_s3m(Song{{0, 1, 99, 2}, {{}, {}, {{63, 0, 2, 3}}}}),
+       {"--loop", "1"},
+       "order 2 names a pattern the file does not have, which ends the song for libmikmod unless "
+       "a jump (Bxx) in the song names an order after it"},
+      // The same past the song's end ("---").
+      {"TheOnlyJumpPastTheSongsEnd",
+       build_s3m(Song{{0, 1, 255, 2}, {{}, {}, {{63, 0, 2, 3}}}}),
+       {"--loop", "1"},
+       "order 2 is \"---\", the song's end, which ends the song for libmikmod unless a jump "
+       "(Bxx) in the song names an order after it"},
+      // The song lowers its global volume (V20), and a jump on the last order
+      // would set it back to the header's for the last row.
+      {"AJumpOnTheLastOrderWouldResetTheGlobalVolume",
+       build_s3m(Song{{0, 1}, {{{10, 0, 22, 0x20}}, {}}}),
+       {"--loop"},
+       "the song ends on the last order with a global volume of 32 (set by effect V, first at "
+       "order 0, row 10), and libmikmod puts the global volume back to the header's 64"},
+      // libmikmod reads a pattern without data from the header, global volume included.
+      {"VolumeOfASongWithAPatternWithoutData",
+       with_pointer(three_plain, 2, 0),
+       {"--volume", "-6"},
+       "pattern 1 has no data in the file (its pointer is 0), so libmikmod plays the bytes at the "
+       "file's start as its rows (0x2 to "},
+      // The last row plays earlier too: the copy it needs changes the header.
+      {"LoopCopyInASongWithAPatternWithoutData",
+       with_pointer(build_s3m(Song{{1, 0, 1}, {{}, {}}}), 1, 0),
+       {"--loop"},
+       "pattern 0 has no data in the file (its pointer is 0), so libmikmod plays the bytes at the "
+       "file's start as its rows (0x2 to "},
+  };
+  for (const auto& c : cases) {
+    write_file(tmp / "song.s3m", c.module);
+    std::vector<std::string> args = {"music", tmp / "song.s3m"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ProcessResult r = media(args, tmp / "m");
+    EXPECT_EQ(r.exit_status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_EQ(r.err.find("a fault of this tool"), std::string::npos) << c.name << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(tmp / "m/music.s3m")) << c.name;
+  }
+}
+
+// Pattern 1's pointer names pattern 0's bytes: the jump goes into a copy of
+// pattern 1's own, so that pattern 0 plays on as it did.
+TEST(Music, APatternWhoseBytesAreAnothersIsEditedInACopyOfItsOwn) {
+  TempFolder tmp;
+  const std::string plain = build_s3m(Song{{0, 1}, TWO_PLAIN});
+  const size_t pointers = 0x60 + le16_at(plain, 0x20);
+  const std::string song = with_pointer(plain, 2, le16_at(plain, pointers + 2));
+  write_file(tmp / "song.s3m", song);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--loop"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("pattern 1's bytes are pattern 0's too, so the pattern is edited in a copy "
+                       "of its own at the end of the file"),
+            std::string::npos)
+      << r.out;
+  const std::string written = read_file(tmp / "m/music.s3m");
+  EXPECT_EQ(written.substr(0, song.size()),
+            std::string(song).replace(pointers + 4, 2, written.substr(pointers + 4, 2)))
+      << "only pattern 1's pointer changes before the copy";
+  const Render before = play_as_intro(song, 17, -1);
+  const Render after = play_as_intro(written, 40, 20);
+  EXPECT_NEAR(after.loop_at, 15.36 - ROW_SECONDS, 0.01);
+  EXPECT_EQ(after.loop_to, 0);
+  EXPECT_FALSE(after.ended);
+  EXPECT_GE(double(same_frames(before, after)), (15.36 - 0.003) * kMixRate);
+}
+
+// The project's song with one order changed to name a pattern it lacks:
+// libmikmod still plays on past it, for the song's jump back to order 4.
+TEST(Music, TheProjectsSongWithAMissingPatternLoopsWhereAsked) {
+  TempFolder tmp;
+  std::string song = read_file(std::string(ASSETS_DIR) + "/music.s3m");
+  ASSERT_EQ(song[0x62], 2) << "the song's order 2 holds pattern 2";
+  song[0x62] = 99;
+  write_file(tmp / "song.s3m", song);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--loop", "5"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("the last row the song plays: replaced B04 on channel 12 with B05"),
+            std::string::npos)
+      << r.out;
+  const Render before = play_as_intro(song, 300, -1);
+  ASSERT_GT(before.loop_at, 0);
+  const Render after = play_as_intro(read_file(tmp / "m/music.s3m"), before.loop_at + 10, 5);
+  EXPECT_EQ(after.loop_to, 4) << "order 5 is the song's fifth position";
+  EXPECT_NEAR(after.loop_at, before.loop_at, 0.01);
+  EXPECT_FALSE(after.ended);
+}
+
+// The project's song with its first instrument's header moved into the
+// channel pan table at the header's end, as some trackers wrote it:
+// libmikmod plays it, and the loop is written in place around it.
+TEST(Music, AnInstrumentOverlappingThePanTableIsNoDamage) {
+  TempFolder tmp;
+  std::string song = read_file(std::string(ASSETS_DIR) + "/music.s3m");
+  const size_t pointers = 0x60 + le16_at(song, 0x20);
+  const size_t lists_end = pointers + 2 * (le16_at(song, 0x22) + le16_at(song, 0x24));
+  ASSERT_EQ(static_cast<unsigned char>(song[0x35]), 252) << "the song has a pan table";
+  const size_t ins = size_t(le16_at(song, pointers)) * 16, into = (lists_end + 15) / 16 * 16;
+  ASSERT_LT(into, lists_end + 32);
+  song.replace(into, 0x50, song.substr(ins, 0x50));
+  song = with_pointer(song, 0, unsigned(into / 16));
+  write_file(tmp / "song.s3m", song);
+  const ProcessResult r = media({"music", tmp / "song.s3m", "--loop"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("damaged"), std::string::npos) << r.out;
+  const std::string written = read_file(tmp / "m/music.s3m");
+  ASSERT_EQ(written.size(), song.size()) << "nothing moved";
+  EXPECT_EQ(written.substr(0, 0x200), song.substr(0, 0x200)) << "the header is as it was";
+  const Render before = play_as_intro(song, 300, -1);
+  ASSERT_GT(before.loop_at, 0);
+  const Render after = play_as_intro(written, before.loop_at + 10, 5);
+  EXPECT_EQ(after.loop_to, 0);
+  EXPECT_GE(double(same_frames(before, after)), (before.loop_at - 0.01) * kMixRate);
+}
+
 // penguin-command's icefront.s3m holds D00 on each of its 8 channels on the
 // row it ends on: the jump goes into a ninth channel.
 TEST(Music, AnOutsideSongWithEveryChannelBusyOnItsLastRowLoops) {
@@ -1328,6 +1566,151 @@ TEST(Inputs, WrongFilesAreRefusedSayingWhatTheyAreAndWhatToDo) {
 
 // A link where the tool writes (a maker's own, or one planted) is replaced
 // by the new file; the file it points at is never written.
+// A kill while a file is being written: the hidden part file goes with the
+// run, and the file of that name from before stays as it was.
+TEST(Outputs, AKillWhileAFileIsWrittenLeavesNoPartFile) {
+  struct {
+    std::vector<std::string> args;
+    const char* at;  // the part file that is about to be named
+    const char* file;
+  } cases[] = {
+      {{"picture", ICON}, "1", "background.bmp"},
+      {{"picture", ICON}, "2", "preview.png"},
+      {{"font", DEJAVU}, "1", "font.bmp"},
+      {{"font", DEJAVU}, "2", "font-preview.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.at);
+    TempFolder tmp;
+    fs::create_directory(tmp / "m");
+    write_file(tmp / ("m/" + std::string(c.file)), "from before\n");
+    ProcessSpec launch;
+    launch.argv = {INTRO_MEDIA_BINARY};
+    launch.argv.insert(launch.argv.end(), c.args.begin(), c.args.end());
+    launch.argv.insert(launch.argv.end(), {"--out", tmp / "m"});
+    launch.timeout_seconds = 120;
+    launch.env = {
+        {"SDL_VIDEODRIVER", "dummy"}, {"LD_PRELOAD", SIGNAL_AT_RENAME}, {"SIGNAL_AT_RENAME", c.at}};
+    const ProcessResult r = run_process(launch);
+    EXPECT_EQ(r.signal, SIGTERM) << r.exit_status << "\n" << r.err;
+    for (const auto& e : fs::directory_iterator(tmp / "m"))
+      EXPECT_EQ(e.path().filename().string().find(".part-"), std::string::npos) << e.path();
+    EXPECT_EQ(read_file(tmp / ("m/" + std::string(c.file))), "from before\n");
+  }
+}
+
+// A preview that cannot be written, or that the folder's own files spoil,
+// fails the run with a word on why; the file asked for is written all the same.
+TEST(Outputs, PreviewsThatCannotBeWrittenFailTheRunSayingWhy) {
+  TempFolder tmp;
+  write_file(tmp / "text.txt", "hello there\n");
+  std::string garbage(77878, '\0');
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = char(i * 7 % 251);
+  struct {
+    const char* name;
+    std::vector<std::string> args;
+    const char* in_the_way;  // a folder at this name, or with `garbage` a file
+    bool with_garbage;
+    const char* says;
+    const char* written;
+  } cases[] = {
+      {"PreviewNameTaken",
+       {"picture", ICON},
+       "preview.png",
+       false,
+       "intro-media: no preview: ",
+       "background.bmp"},
+      {"GlyphPreviewNameTaken",
+       {"font", DEJAVU},
+       "font-preview.png",
+       false,
+       "intro-media: no glyph preview: ",
+       "font.bmp"},
+      {"DamagedBackgroundInTheFolder",
+       {"message", tmp / "text.txt"},
+       "background.bmp",
+       true,
+       "/background.bmp, already in the folder, is not one the intro can show",
+       "message.txt"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = tmp / c.name;
+    fs::create_directory(out);
+    if (c.with_garbage)
+      write_file(out + "/" + c.in_the_way, garbage);
+    else
+      fs::create_directory(out + "/" + c.in_the_way);
+    const ProcessResult r = media(c.args, out);
+    EXPECT_EQ(r.exit_status, 1) << c.name << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << "\n" << r.err;
+    if (c.with_garbage) {
+      EXPECT_EQ(r.err.find("give --out a folder you may write in"), std::string::npos)
+          << c.name << "\n"
+          << r.err;
+    }
+    EXPECT_TRUE(fs::is_regular_file(out + "/" + c.written)) << c.name;
+  }
+  // Room for the strip (12 kB) and its glyph preview (4 kB), not for the
+  // preview (100 kB): as on a disk that fills up. A file may grow to 100
+  // blocks of 512 bytes, and past that a write fails (its signal ignored).
+  const ProcessResult full = run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 100 && exec \"$@\"",
+                                  "sh", INTRO_MEDIA_BINARY, "font", DEJAVU, "--out", tmp / "full"});
+  EXPECT_EQ(full.exit_status, 1) << full.out;
+  EXPECT_NE(full.err.find("intro-media: no preview: cannot write "), std::string::npos) << full.err;
+  EXPECT_TRUE(fs::is_regular_file(tmp / "full/font.bmp"));
+  EXPECT_TRUE(fs::is_regular_file(tmp / "full/font-preview.png"));
+  EXPECT_FALSE(fs::exists(tmp / "full/preview.png"));
+}
+
+// Names with control characters are shown escaped, and the build command
+// suggested gives the folder's own name back through the shell.
+TEST(Outputs, NamesAreShownEscapedAndQuotedForTheShell) {
+  TempFolder tmp;
+  write_file(tmp / "text.txt", "hello there\n");
+  for (const std::string name : {"out dir", "it's", "line\nbreak \x1B[31mred", "plain-1.x"}) {
+    SCOPED_TRACE(name);
+    const std::string out = tmp / name;
+    const ProcessResult r = media({"message", tmp / "text.txt"}, out);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ((r.out + r.err).find('\x1B'), std::string::npos) << r.out;
+    if (name.find('\n') != std::string::npos) {
+      EXPECT_EQ((r.out + r.err).find(name), std::string::npos) << "shown raw:\n" << r.out;
+      EXPECT_NE(r.out.find("Look at " + tmp.path() + "/line\\x0Abreak \\x1B[31mred/preview.png"),
+                std::string::npos)
+          << r.out;
+    }
+    const size_t at = r.out.find("-DINTRO_MEDIA_DIR=");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string word = r.out.substr(at + 18, r.out.find('\n', at) - at - 18);
+    const ProcessResult echoed = run({"/bin/bash", "-c", "printf '%s' " + word});
+    EXPECT_EQ(echoed.out, out) << word;
+  }
+}
+
+TEST(Message, ChangesPastTheListedOnesAreCounted) {
+  TempFolder tmp;
+  write_file(tmp / "tabs.txt", "A" + std::string(250, '\t') + "B");
+  const ProcessResult r = media({"message", tmp / "tabs.txt"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  size_t listed = 0;
+  for (size_t at = r.out.find("Changed at line 1, column"); at != std::string::npos;
+       at = r.out.find("Changed at line 1, column", at + 1))
+    ++listed;
+  EXPECT_EQ(listed, 200u);
+  EXPECT_NE(r.out.find("Changed in 50 more places (not listed)."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Changed at and"), std::string::npos);
+}
+
+TEST(Outputs, ALinkToNothingAsTheFolderIsSaidToBeOne) {
+  TempFolder tmp;
+  write_file(tmp / "text.txt", "hello there\n");
+  fs::create_symlink(tmp / "gone", tmp / "dangling");
+  const ProcessResult r = media({"message", tmp / "text.txt"}, tmp / "dangling");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find(tmp / "dangling is a link to nothing"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(tmp / "gone"));
+}
+
 TEST(Outputs, LinksInTheFolderAreReplacedNeverFollowed) {
   TempFolder tmp;
   write_file(tmp / "keep.png", "the maker's own file");
@@ -1398,6 +1781,26 @@ TEST(Picture, DamagedAndHugeJpegsAreRefusedBeforeTheyAreDecoded) {
     EXPECT_EQ(r.err.find("Premature end"), std::string::npos) << "libjpeg's own words\n" << r.err;
     EXPECT_FALSE(fs::exists(tmp / "m/background.bmp"));
   }
+}
+
+// Bytes libjpeg skips with a warning (here before the end marker): the
+// picture is taken, and both the warning and the preview's line say so.
+TEST(Picture, AJpegDecodedWithWarningsIsTakenSayingSo) {
+  TempFolder tmp;
+  ASSERT_EQ(run({CONVERT, WALLPAPER, "-resize", "640x360", tmp / "p.jpg"}).exit_status, 0);
+  std::string jpeg = read_file(tmp / "p.jpg");
+  ASSERT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+  jpeg.insert(jpeg.size() - 2, "\x12\x34\x56");
+  write_file(tmp / "extra.jpg", jpeg);
+  const ProcessResult r = media({"picture", tmp / "extra.jpg"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_NE(r.out.find("Warning: " + tmp / "extra.jpg" + ": the JPEG has damaged data (1 place"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("own message (the picture's damaged data would show there)."),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::is_regular_file(tmp / "m/background.bmp"));
 }
 
 // Without gAMA or sRGB, libpng takes 16-bit samples for linear light; they
