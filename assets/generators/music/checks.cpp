@@ -80,6 +80,8 @@ const VoiceBound kVoiceBounds[] = {
 const double kBassOverInterpBound = 7;
 // Cents a note may sound off its pitch in the intro's player.
 const double kDetuneBound = 10;
+// Cents a bell may sound off a pad it rings over on the same pitch class.
+const double kTogetherBound = 3;
 // A 7.5-s pattern's 7-11 kHz share against the interpolating render.
 const double kPatternExcessBound = 4;
 
@@ -275,11 +277,11 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
   v.check(mix_clicks.empty(), "clicks (2nd difference >= 10x RMS, 400)",
           std::to_string(mix_clicks.size()) + times_of(mix_clicks, 5), "none");
   // Smaller ones, which show in the quiet parts: a volume slide's ticks,
-  // a drum's hard onset.
+  // a drum's hard onset, a bass note struck out of silence.
   std::vector<double> soft_clicks =
       clicks(mix, 0, static_cast<double>(mix.count()) / kMixRate, 6, 400);
-  v.check(soft_clicks.size() <= 2, "clicks (2nd difference >= 6x RMS, 400)",
-          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "at most 2");
+  v.check(soft_clicks.empty(), "clicks (2nd difference >= 6x RMS, 400)",
+          std::to_string(soft_clicks.size()) + times_of(soft_clicks, 5), "none");
 
   // What the mixer adds between 7 and 11 kHz against the interpolating
   // one, a figure only: most of it is the drums' top, which interpolation
@@ -339,8 +341,9 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
     v.check(std::fabs(cents) <= kDetuneBound, "note furthest out of tune",
             fmt("%+.1f cents", cents) + " (" + where + ")", "within 10 cents");
 
-    // Voices on one pitch class together beat if they are apart: a figure
-    // only, as long as each voice's tuning is searched on its own.
+    // Voices on one pitch class together beat if they are apart. The bells
+    // ring over the pads: their tunings are searched together and held to
+    // kTogetherBound; across any two voices it is a figure.
     std::vector<Unison> pairs = unisons(mix, *song, *samples, body_end);
     std::vector<double> bells_pads;
     double worst_pair = 0;
@@ -358,11 +361,14 @@ bool check_module(const std::vector<uint8_t>& file, const Song* song,
     double bells_worst = 0;
     for (double c : bells_pads)
       if (std::fabs(c) > std::fabs(bells_worst)) bells_worst = c;
-    std::printf(
-        "  (on one pitch class together, bells against pads: %zu, median %+.1f, furthest %+.1f "
-        "cents; any two voices: %zu, furthest %+.1f, %s)\n",
-        bells_pads.size(), bells_pads.empty() ? 0.0 : percentile(bells_pads, 0.5), bells_worst,
-        pairs.size(), worst_pair, worst_where.c_str());
+    std::printf("  (on one pitch class together, any two voices: %zu, furthest %+.1f cents, %s)\n",
+                pairs.size(), worst_pair, worst_where.c_str());
+    v.check(!bells_pads.empty() && std::fabs(bells_worst) <= kTogetherBound,
+            "bells against pads, one pitch class",
+            std::to_string(bells_pads.size()) +
+                fmt(", median %+.1f", bells_pads.empty() ? 0.0 : percentile(bells_pads, 0.5)) +
+                fmt(", furthest %+.1f cents", bells_worst),
+            "within 3 cents");
   }
 
   // Balance of each order position on its first play.

@@ -1,12 +1,13 @@
 // What the mixer makes of the notes a voice holds: the side tones it puts
 // between a voice's partials, and how far apart in pitch two voices sound
-// when they play the same pitch class together. Figures gen_music prints
-// beside its checks. No step through a sample is a whole number in
-// libmikmod's S3M player: the nearest period to one sample a frame (648)
-// steps 2047/2048, so a note held longer than 2048 frames slips a sample
-// every 93 ms even on a sample of its own pitch class, and puts side tones
-// 10.8 Hz apart around each partial; on one sample for all notes they sit
-// wherever the step's fraction puts them.
+// when they play the same pitch class together. gen_music prints them beside
+// its checks, and holds the bells against the pads to 3 cents.
+//
+// No step through a sample is a whole number in libmikmod's S3M player: the
+// nearest period to one sample a frame (648) steps 2047/2048, so a note held
+// longer than 2048 frames slips a sample every 93 ms even on a sample of its
+// own pitch class, and puts side tones 10.8 Hz apart around each partial; on
+// one sample for all notes they sit wherever the step's fraction puts them.
 #pragma once
 
 #include <string>

@@ -338,15 +338,17 @@ Sample make_lead(const char* name, int harmonics, int period, uint32_t c2spd = 0
 // Three slightly detuned saws. Each partial has a whole number of cycles in
 // the loop, so the chorus beating wraps around without a seam. Each pad
 // voice glides through its own five notes on one sample for the whole song,
-// so each has a sample tuned to them (`tune`); at 537-904 samples a cycle a
-// sample still holds a loop of 32 cycles, in which the outer
+// so each has a sample tuned to them (`tune`), searched together with the
+// bells that ring over them (see make_instruments). `loop_len` holds 32
+// cycles, so a cycle (537-683 samples) need not be a whole number of
+// samples; in the loop the outer
 // voices' partial h is detuned by about h / 2 cycles: the beating of each
 // partial as with a loop twice as long, but the fundamental's, which cannot
 // beat slower than once a loop. 16-bit: 8 bits of quantisation noise fold
 // back into the band whole, above the pads' own top.
-Sample make_pad(const char* name, int period, uint32_t c2spd) {
+Sample make_pad(const char* name, size_t loop_len, uint32_t c2spd) {
   const int cycles = 32;
-  const size_t loop_len = static_cast<size_t>(period) * cycles;
+  const double period = static_cast<double>(loop_len) / cycles;
   const double rate = period * 220.0;
   const int harmonics = 12;
   const double weight[3] = {0.8, 1.0, 0.8};
@@ -456,26 +458,30 @@ std::vector<Sample> make_instruments() {
   // up to C#6: the tenth harmonic below 11 kHz; tuned so that its glides
   // land within 6 cents
   v.push_back(make_lead("pwm lead", 10, 96, 25028));
-  v.push_back(make_pad("pad left", 904, 58487 << 2));
+  // The pads and the bells on one pitch class together sound within 3 cents
+  // of each other: their cycles and rates searched together
+  // (search_tuning.py --together), each note still within 10 cents. A bell
+  // rings once, so its cycle need not be a whole number of samples.
+  v.push_back(make_pad("pad left", 21849, 44298 << 2));
   // written empty: the score's notes play on a sample of their pitch class
   // each (make_for_pitch_class)
   v.push_back(make_fm(kPluck, 222));
-  v.push_back(make_fm(kBell, 96));
+  v.push_back(make_fm(kBell, 92.5624, 24064));
   v.push_back(make_chip());
   v.push_back(make_riser());
   v.push_back(make_lead("lead hi", 6, 86));  // up to F#6: 8.9 kHz
   // above E-5 the bell's sidebands would fold back: a gentler index
-  v.push_back(make_fm(kBellHi, 90));
-  v.push_back(make_pad("pad centre", 761, 49255 << 2));
-  v.push_back(make_pad("pad right", 537, 34783 << 2));
+  v.push_back(make_fm(kBellHi, 114.1440, 29759));
+  v.push_back(make_pad("pad centre", 17182, 34832 << 2));
+  v.push_back(make_pad("pad right", 17191, 34783 << 2));
   // The bell again, for the doubling an octave down (G-3..E-5), struck every
-  // two to eight rows: played that low, a cycle of 96 samples holds its
+  // two to eight rows: played that low, a cycle of about 96 samples holds its
   // sidebands too coarsely, and the mixer's nearest sample spreads them above
-  // 7 kHz. Cycles of 255 samples take that error down by 8 dB; the bytes a
-  // sample may hold then ring 0.29 s at A-4 (0.38 s at E-4, 0.64 s at G-3),
+  // 7 kHz. Cycles of about 270 samples take that error down by 8 dB; the bytes a
+  // sample may hold then ring 0.27 s at A-4 (0.36 s at E-4, 0.61 s at G-3),
   // about as long as the doubling's notes last. Its notes within 8 cents,
-  // tuned as `tune` says.
-  v.push_back(make_fm(kBell, 255, 33184 << 1));
+  // tuned with the pads.
+  v.push_back(make_fm(kBell, 268.3634, 35012 << 1));
   v.back().name = "bell low";
   for (int i = 0; i < INS_COUNT; ++i) v[i].volume = kInsVolume[i];
   return v;

@@ -122,7 +122,8 @@ void pad_ramp(Pattern& p, int from_row, int to_row, int from_vol, int to_vol) {
 }
 
 // Bass figures, one character per row of a bar: L root, H root an octave
-// up, F fifth below, ^ cut, . nothing. The kick owns the lowest octave.
+// up, U the sounding root glided up an octave, F fifth below, ^ cut, . nothing. The kick owns the
+// lowest octave.
 void bass(Pattern& p, const Prog& prog, const char* figure, int vol, int bars = 4) {
   for (int bar = 0; bar < bars; ++bar) {
     Chord c = chord(prog[bar]);
@@ -134,6 +135,12 @@ void bass(Pattern& p, const Prog& prog, const char* figure, int vol, int bars = 
           break;
         case 'H':
           put(p, row, CH_BASS, c.bass + 12, BASS, vol - 6);
+          break;
+        case 'U':
+          // the sounding root rises to its octave: no attack out of the
+          // silence a fade before a new one would leave
+          put(p, row, CH_BASS, c.bass + 12, BASS, vol);
+          put_fx(p, row, CH_BASS, 'G', 0xff);
           break;
         case 'F':
           put(p, row, CH_BASS, c.bass - 5, BASS, vol - 4);
@@ -400,7 +407,7 @@ const Voice kBellEcho = {CH_ECHO, BELL, 18, 0, false, true};
 const char* kBassOctaves = "..L..HL...L..HL.";
 const char* kBassDrive = ".LHL.LHL.LHL.LHL";
 const char* kBassPulse = "..L...L...L...L.";
-const char* kBassLong = "..L.........H...";
+const char* kBassLong = "..L.........U...";
 
 void lead_with_echo(Pattern& p, const char* tune, bool with_echo) {
   std::vector<NoteEvent> line = parse_line(tune, 0);
@@ -798,6 +805,10 @@ int last_note(const Pattern& p, int ch, int& ins) {
   return row;
 }
 
+// The most a voice may sound at when its fade begins: two rows take it down
+// by four a tick at most.
+const int kMostAtFade = 30;
+
 // Volume of the channel as last set at or before `row`, 64 if never.
 int volume_at(const Pattern& p, int ch, int row) {
   for (int r = row; r >= 0; --r)
@@ -811,7 +822,6 @@ int volume_at(const Pattern& p, int ch, int row) {
 // louder than the first row can take down by four a tick: bigger steps click
 // where the mix is quiet.
 void fade_two_rows(Pattern& p, int ch, int from) {
-  const int kMostAtFade = 30;
   Cell& first = p.cell[from][ch];
   if (first.note != kNoNote && first.note != kCut && first.vol > kMostAtFade)
     first.vol = kMostAtFade;
@@ -845,6 +855,10 @@ void end_held_voices(Song& s) {
         p.cell[row][ch] = Cell();
         row = last_note(p, ch, ins);
       }
+      // a note glided to keeps its channel's level: held into the fade, it
+      // sounds no louder than the fade can take down by four a tick
+      Cell& held = p.cell[row][ch];
+      if (held.cmd == 'G' && held.vol > kMostAtFade) held.vol = kMostAtFade;
       fade_two_rows(p, ch, std::min(std::max(row + 1, kRows - 2), kRows - 2));
     }
   }
@@ -870,9 +884,23 @@ bool sounding_at_end(const Pattern& p, int ch, int& ins) {
 // Fades a bass note out over `rows` rows from `from` (speed 6: a slide acts
 // on five ticks of each row), to `rest` at the most, in steps as even and
 // small as the rows allow: each is a step in the sound, and so is what is left
-// when the next note stops the voice.
-void fade_bass(Pattern& p, int from, int rows, int rest) {
+// when the next note stops the voice. A step of four a tick clicks where the
+// mix is quiet: past three, the note's own row (`struck`, when it is the row
+// before) takes its share from its second tick, and a note those ticks
+// still cannot take down starts lower.
+void fade_bass(Pattern& p, int from, int rows, int rest, int struck) {
+  const int kMostStep = 3;
   int vol = volume_at(p, CH_BASS, from);
+  if (vol - rest > kMostStep * 5 * rows && struck >= 0 && struck == from - 1) {
+    Cell& note = p.cell[struck][CH_BASS];
+    if (strikes(note) && note.cmd == 0 && note.vol >= 0) {
+      note.vol = std::min(note.vol, rest + kMostStep * 5 * (rows + 1));
+      vol = note.vol;
+      int own = (vol - rest - kMostStep * 5 * rows + 4) / 5;
+      put_fx(p, struck, CH_BASS, 'D', own);
+      vol -= 5 * own;
+    }
+  }
   int step = std::max(1, std::min(14, (std::max(0, vol - rest) + 5 * rows - 1) / (5 * rows)));
   for (int r = from; r < from + rows; ++r) {
     put_fx(p, r, CH_BASS, 'D', step);
@@ -942,7 +970,7 @@ void soften_restrikes(Song& s) {
           }
         } else if (strikes(c) && live && c.ins == BASS && r > 0) {
           int rows = free_rows(p, ch, struck, r);
-          if (rows > 0) fade_bass(p, r - rows, rows, kBassRest);
+          if (rows > 0) fade_bass(p, r - rows, rows, kBassRest, struck);
         } else if (strikes(c) && live && c.ins == BASS) {
           // struck on the first row: the fade closes the pattern before
           for (Pattern* b : before) {
@@ -952,7 +980,7 @@ void soften_restrikes(Song& s) {
             for (int k = 0; k < kRows; ++k)
               if (strikes(b->cell[k][ch])) last = k;
             int rows = free_rows(*b, ch, last, kRows);
-            if (rows > 0) fade_bass(*b, kRows - rows, rows, kBassRest);
+            if (rows > 0) fade_bass(*b, kRows - rows, rows, kBassRest, last);
           }
         }
         if (c.note != kNoNote && c.note != kCut) struck = r;

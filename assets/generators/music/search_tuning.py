@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Searches the cycle length and the written C-4 rate (c2spd) of a tuned voice
 that keeps one sample for all its notes: the constants `tune` takes in
-instruments.cpp (bass, pads, chip, lead, the low bell). Not run by the build; run it again
+instruments.cpp (bass, chip, lead; the pads and bells with --together). Not run by the build; run it again
 after changing what a voice plays, and put what it prints into
 instruments.cpp (gen_music then measures the result through libmikmod).
 
     search_tuning.py VOICE [--most-cents C]
+    search_tuning.py --together [--restarts N]
 
 libmikmod plays written note n of a sample written with c2spd through the
 whole period P = trunc(trunc(8363 * table[n % 12] >> n / 12) / c2spd), at
@@ -17,8 +18,15 @@ note within the bound are ranked by the error above 7 kHz, weighted by how
 long each note sounds, from a render of each note by the same nearest-sample
 rule. gen_music then holds the voice against an interpolating render,
 whose own error moves with the steps as well: measure the first few (the
-chip's ninth with --most-cents 9.5, 746 samples a cycle, the centre pad's
-fifth, 761, and the right pad's fifth, 537, came out closest to it). Needs Debian's python3-numpy.
+chip's ninth with --most-cents 9.5, 746 samples a cycle, came out closest
+to it).
+
+--together searches the bells and the pads as one: where a bell rings over
+a pad on the same pitch class, the two beat unless their pitches agree. Each
+voice in turn takes the rate and the cycle (not a whole number of samples:
+a bell rings once, a pad's loop holds 32 cycles) that bring the pairs it is
+in closest, the others held, from random starts; every note stays within 10
+cents. Needs Debian's python3-numpy.
 """
 import argparse
 import math
@@ -163,13 +171,121 @@ def search(voice, most_cents, shown):
             break
 
 
+# --together: the bells ring over the pads, and where both sound one pitch
+# class they beat unless their pitches agree. The pairs gen_music finds (a
+# bell's note, the pad and its note), the notes each voice plays, and the
+# cycle lengths each may take (near those that keep their error above 7 kHz
+# within the checks' bounds). Count them again after changing the score.
+TOGETHER = {
+    "bell": [(62, "pad centre", 50), (62, "pad right", 50), (64, "pad right", 52)],
+    "bell hi": [(65, "pad right", 53), (67, "pad left", 43), (68, "pad left", 44),
+                (69, "pad left", 45), (71, "pad left", 47), (71, "pad centre", 47),
+                (72, "pad centre", 48), (74, "pad right", 50)],
+    "bell low": [(43, "pad left", 43), (44, "pad left", 44), (45, "pad left", 45),
+                 (46, "pad left", 46), (47, "pad left", 47), (47, "pad centre", 47),
+                 (48, "pad centre", 48), (49, "pad centre", 49), (50, "pad centre", 50),
+                 (50, "pad right", 50), (52, "pad right", 52), (53, "pad right", 53),
+                 (54, "pad right", 54), (55, "pad left", 43), (55, "pad right", 55),
+                 (57, "pad left", 45), (59, "pad left", 47), (60, "pad centre", 48),
+                 (62, "pad centre", 50)],
+}
+TOGETHER_NOTES = {
+    "bell": ([62, 64], 90, 130),
+    "bell hi": ([65, 67, 68, 69, 71, 72, 73, 74, 76], 80, 120),
+    "bell low": (sorted(VOICES["bell low"][2]), 230, 300),
+    "pad left": (sorted(VOICES["pad left"][2]), 600, 1000),
+    "pad centre": (sorted(VOICES["pad centre"][2]), 500, 1000),
+    "pad right": (sorted(VOICES["pad right"][2]), 450, 700),
+}
+
+
+def candidates(notes, shortest, longest, most_cents):
+    """Every written rate (folded as fit_rates writes it) with the cents at
+    which each note plays on a sample of one cycle (`in_tune`: 1200 log2 of
+    the cycle at which it would be in tune) and the range of cycle lengths,
+    in cents of one sample, that keeps every note within `most_cents`."""
+    notes = np.array(notes)
+    rates, tunes = [], []
+    for folds in range(5):
+        if notes.max() + 12 * folds > 95:
+            break
+        c2spd = np.arange(32768 if folds else 4000, 65536, dtype=np.int64)
+        base = np.array([(8363 * TABLE[(n + 12 * folds) % 12]) >> ((n + 12 * folds) // 12)
+                         for n in notes], dtype=np.int64)
+        periods = base[None, :] // c2spd[:, None]
+        ok = periods.min(1) >= 40
+        in_tune = 1200 * np.log2((RATE // periods[ok]) / (C4 * 2 ** ((notes - 48) / 12)))
+        rates.append(c2spd[ok] << folds)
+        tunes.append(in_tune)
+    rates, tunes = np.concatenate(rates), np.concatenate(tunes)
+    low, high = tunes.max(1) - most_cents, tunes.min(1) + most_cents
+    ok = (low <= high) & (2 ** (high / 1200) >= shortest) & (2 ** (low / 1200) <= longest)
+    low = np.maximum(low, 1200 * math.log2(shortest))
+    high = np.minimum(high, 1200 * math.log2(longest))
+    ok &= low <= high
+    _, first = np.unique(np.round(tunes[ok], 6), axis=0, return_index=True)
+    return rates[ok][first], tunes[ok][first], low[ok][first], high[ok][first]
+
+
+def together(most_cents, restarts):
+    """Each voice in turn takes the rate and cycle that bring the pairs it
+    is in closest, the others held; from random starts, the best kept."""
+    voices = sorted(TOGETHER_NOTES)
+    found = {v: candidates(*TOGETHER_NOTES[v], most_cents) for v in voices}
+    edges = [(b, TOGETHER_NOTES[b][0].index(n), p, TOGETHER_NOTES[p][0].index(m))
+             for b in TOGETHER for n, p, m in TOGETHER[b]]
+    best = None
+    for seed in range(restarts):
+        rng = np.random.default_rng(seed)
+        pick = {v: int(rng.integers(len(found[v][0]))) for v in voices}
+        offset = {v: float(np.clip(found[v][1][pick[v]].mean(), found[v][2][pick[v]],
+                                   found[v][3][pick[v]])) for v in voices}
+
+        def heard(v, i):
+            return found[v][1][pick[v], i] - offset[v]
+
+        for _ in range(12):
+            for v in rng.permutation(voices):
+                cols, other = [], []
+                for b, i, p, j in edges:
+                    if v in (b, p):
+                        cols.append(i if v == b else j)
+                        other.append(heard(p, j) if v == b else heard(b, i))
+                d = found[v][1][:, cols] - np.array(other)[None, :]
+                lo, hi = d.min(1), d.max(1)
+                at = np.clip((lo + hi) / 2, found[v][2], found[v][3])
+                apart = np.maximum(hi - at, at - lo)
+                pick[v] = int(np.argmin(apart))
+                offset[v] = float(at[pick[v]])
+        worst = max(abs(heard(b, i) - heard(p, j)) for b, i, p, j in edges)
+        if best is None or worst < best[0]:
+            best = (worst, dict(pick), dict(offset))
+    worst, pick, offset = best
+    print(f"bells against pads within {worst:.2f} cents")
+    for v in voices:
+        cycle = 2 ** (offset[v] / 1200)
+        off = np.abs(found[v][1][pick[v]] - offset[v]).max()
+        loop = f" (a loop of 32: {round(32 * cycle)} samples)" if v.startswith("pad") else ""
+        print(f"  {v}: c2spd {found[v][0][pick[v]]}, {cycle:.4f} samples a cycle{loop},"
+              f" notes within {off:.1f} cents")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("voice", choices=sorted(VOICES))
-    parser.add_argument("--most-cents", type=float, default=9.0)
+    parser.add_argument("voice", nargs="?", choices=sorted(VOICES))
+    parser.add_argument("--most-cents", type=float,
+                        help="the furthest a note may be off (9; 10 with --together)")
     parser.add_argument("--shown", type=int, default=5)
+    parser.add_argument("--together", action="store_true",
+                        help="the bells and the pads, searched so that they agree")
+    parser.add_argument("--restarts", type=int, default=200)
     args = parser.parse_args()
-    search(args.voice, args.most_cents, args.shown)
+    if args.together:
+        together(args.most_cents or 10.0, args.restarts)
+    elif args.voice:
+        search(args.voice, args.most_cents or 9.0, args.shown)
+    else:
+        parser.error("name a voice, or --together")
 
 
 if __name__ == "__main__":
