@@ -9,7 +9,7 @@
 // to nothing, where the --out folder goes), @out-under-file (a file where a
 // folder above it goes), @name-taken and @name-dangling
 // (the same where the video goes: it is replaced) and @frame-link (a link
-// where the first frame goes, to a file that must stay as it is), and
+// where the first frame saved goes, to a file that must stay as it is), and
 // @folder-at-output a folder where the first file written goes; @interrupt
 // alone sends the process SIGTERM as soon as the run has begun to write.
 #include <signal.h>
@@ -258,13 +258,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else if (asked("@out-dangling") || (video && asked("@name-dangling"))) {
     std::filesystem::create_symlink(private_dir + "/nowhere", named, ec);
   }
-  if (asked("@frame-link") && o.video.empty() && !no_folder) {
+  const std::string first = first_output(o);
+  if (asked("@frame-link") && o.video.empty() && !no_folder && first.size() > o.out_dir.size() &&
+      first.compare(o.out_dir.size(), 7, "/frame-") == 0) {
     // A link where the first frame goes: replaced, its target untouched.
     std::filesystem::create_directories(o.out_dir, ec);
     std::ofstream(target) << "target";
-    std::filesystem::create_symlink(target, o.out_dir + "/frame-00000.png", ec);
+    std::filesystem::create_symlink(target, first, ec);
   }
-  const std::string blocked = asked("@folder-at-output") && !no_folder ? first_output(o) : "";
+  const std::string blocked = asked("@folder-at-output") && !no_folder ? first : "";
   if (!blocked.empty()) {
     // A folder where the first file written goes: the run fails, and says so.
     std::filesystem::create_directories(blocked + "/inside", ec);
