@@ -107,6 +107,8 @@ mkdir -p "$(dirname "$doc")"
 # tools/count-handheld-cycles.sh stay as they were.
 handheld_block=$(sed -n '/^<!-- handheld-count -->$/,/^<!-- \/handheld-count -->$/p' "$doc" 2>/dev/null || true)
 cycles_block=$(sed -n '/^<!-- handheld-cycles -->$/,/^<!-- \/handheld-cycles -->$/p' "$doc" 2>/dev/null || true)
+# The summary's handheld rows are the cycle model's (that section's figures).
+handheld_rows=$(tools/handheld/cycle-model/summary-rows.sh "$doc")
 cat >"$doc" <<EOF
 # Performance
 
@@ -126,8 +128,7 @@ callgrind and massif files, frame stamps).
 |---|---|---|---|
 | Program's overhead over the bare library calls, one frame (instructions) | $(pct $f_whole $f_bwhole) | within 5 % | $(ok "$r_i_whole <= 1.05") |
 | The same, time, program and bare frames in turn (median of $paired_n repetitions) | $(calc "%+.1f %%" "100 * ($p_ratio - 1)") | within 5 % | $(ok "$p_ratio <= 1.05") |
-| Frame with music, share of the handheld's 3.33 M cycles (x86 instructions as stand-in) | $share % | below 100 % | $(ok "$share < 100") |
-| Start-up on the handheld, estimated (whole \`start_up\`, instructions / 200 MHz) | $(ms_at_200 "$ir_startup") ms | none set; at 1 instruction a cycle at best | – |
+$handheld_rows
 | Frame interval of a real run, median (worst of $pacing_runs runs, off 16,666 us) | $worst_median_off us off | within 50 us | $(ok "$worst_median_off <= 50") |
 | Frame interval, 99th percentile of the deviation from 16,666 us (worst run) | $(group "$worst_p99") us | below 1,000 us | $(ok "$worst_p99 < 1000") |
 | Frames more than half a period late (worst run) | $worst_slow | 0 | $(ok "$worst_slow == 0") |
@@ -215,7 +216,8 @@ dummy driver does not make.
 Instructions of each phase run once, as at start-up, in the program's order
 (callgrind on \`bench/phase_counts\`), and the CPU time of each phase repeated
 (Google Benchmark median; warm caches, so a first run may take longer). The
-handheld figure is instructions / 200 MHz.
+handheld figure is instructions / 200 MHz, a lower bound (the cycle model's
+start-up, in the last section, includes the memory's stalls).
 
 | Phase | Instructions | Time here | Handheld estimate |
 |---|---|---|---|
@@ -242,9 +244,11 @@ every \`MikMod_Update\` (counted in the real runs at the library's
 | \`MikMod_Update\` with \`drv_nos\` ($silent_done updates from the song's start) | $(group "$ir_upd") | $(group $(( silent_done * chunk ))) bytes | **$(group "$f_music")** | $(us "$t_upd") us |
 | \`VC_WriteBytes\` of one video frame's audio ($audio_frames frames from the song's start) | $(group "$ir_mix") | $(group "$mixed") bytes | $(group "$f_music_direct") | $(us "$t_mix") us |
 
-## The handheld's frame budget
+## The handheld's frame budget, in x86 instructions
 
-At 200 MHz and 60 frames a second a frame has 3,333,333 cycles.
+At 200 MHz and 60 frames a second a frame has 3,333,333 cycles. The count
+below is a first, machine-independent look; the handheld's own figures (the
+summary's) are the ARM920T cycle model's, in the last section.
 
 | Work per frame | Instructions |
 |---|---|

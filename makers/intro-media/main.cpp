@@ -15,6 +15,7 @@
 #include "assets/embedded.h"
 #include "files.h"
 #include "font_strip.h"
+#include "handheld_load.h"
 #include "image_files.h"
 #include "image_read.h"
 #include "message.h"
@@ -346,6 +347,9 @@ void describe_play(const MusicReport& r) {
     std::printf("Played as the intro plays it: %.1f s%s (one pass of the message: %.1f s).\n",
                 r.first_pass_seconds, r.hit_limit ? " and still playing" : ", then it ends", pass);
   std::printf("Peak %.1f dBFS, level (RMS) %.1f dBFS.\n", r.peak_dbfs, r.rms_dbfs);
+  std::printf("%s\n", describe_handheld_load(estimate_handheld_load(r.start_voices, r.most_voices),
+                                             r.start_voices, r.most_voices, r.most_voices_seconds)
+                          .c_str());
   for (const std::string& w : r.warnings) std::printf("Warning: %s\n", w.c_str());
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "assets/embedded.h"
+#include "handheld_load.h"
 #include "music/driver_memory.h"
 #include "music/music.h"
 #include "s3m_edit.h"
@@ -30,8 +31,10 @@ struct Measure {
   int peak = 0;
   double sum_squares = 0;
   long clipped = 0;
-  long chunk_frames = MIX_CHUNK_FRAMES;  // smaller to follow the song row by row
-  std::vector<int16_t>* keep = nullptr;  // the mix itself, when wanted
+  long chunk_frames = MIX_CHUNK_FRAMES;    // smaller to follow the song row by row
+  std::vector<int16_t>* keep = nullptr;    // the mix itself, when wanted
+  int start_voices = -1, most_voices = 0;  // voices playing after a chunk
+  long most_voices_frame = 0;
 };
 Measure measure;
 
@@ -84,9 +87,18 @@ MODULE* load(const std::vector<uint8_t>& bytes) {
 }
 
 // Plays until the song stops by itself or `limit` sample frames are mixed.
+// The voices playing are counted between updates (the library's lock is
+// held during one).
 void play_until(MODULE* mod, long limit) {
   Player_Start(mod);
-  while (Player_Active() && measure.frames < limit) MikMod_Update();
+  while (Player_Active() && measure.frames < limit) {
+    const long before = measure.frames;
+    MikMod_Update();
+    const int voices = voices_playing(mod);
+    if (measure.start_voices < 0) measure.start_voices = voices;
+    if (voices > measure.most_voices)
+      measure.most_voices = voices, measure.most_voices_frame = before;
+  }
   Player_Stop();
 }
 
@@ -141,6 +153,9 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
                    ? 10 * std::log10(measure.sum_squares / samples / (32768.0 * 32768.0))
                    : -200;
   r.clipped_samples = measure.clipped;
+  r.start_voices = std::max(0, measure.start_voices);
+  r.most_voices = measure.most_voices;
+  r.most_voices_seconds = double(measure.most_voices_frame) / MIX_FREQUENCY;
 
   if (!r.hit_limit && (mod = load(bytes)) != nullptr) {
     const long pass = measure.frames;
@@ -222,6 +237,9 @@ bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
         std::to_string(r.clipped_samples) +
         " samples reach full scale, so the mix clips: give --fit-level (or --volume -DB) and "
         "this tool lowers the global volume; or lower the sample volumes in a tracker");
+  const std::string handheld = handheld_load_warning(
+      estimate_handheld_load(r.start_voices, r.most_voices), r.start_voices, r.most_voices);
+  if (!handheld.empty()) r.warnings.push_back(handheld);
   if (r.rms_dbfs < -30)
     r.warnings.push_back(std::string("it is quiet (level below -30 dBFS): ") +
                          (b[0x30] < 64

@@ -16,6 +16,10 @@ struct MusicReport {
   bool hit_limit = false;         // still playing at the time limit
   double peak_dbfs = -200, rms_dbfs = -200;
   long clipped_samples = 0;
+  // Voices playing (libmikmod's, after each mixed chunk of 2,048 samples):
+  // in the first chunk, and the most at once, from when.
+  int start_voices = 0, most_voices = 0;
+  double most_voices_seconds = 0;
   std::vector<std::string> problems;  // refusals
   std::vector<std::string> warnings;  // it plays, but ...
 };

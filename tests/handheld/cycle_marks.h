@@ -21,3 +21,5 @@ inline void mark_display_surface(const void*, const void*) {}
 #define CYCLE_MARK_PRESENT() CYCLE_MARK(4)
 #define CYCLE_MARK_MIX() CYCLE_MARK(5)
 #define CYCLE_MARK_SHUTDOWN() CYCLE_MARK(6)
+// With the model's start=mark: nothing before this is counted.
+#define CYCLE_MARK_START() CYCLE_MARK(7)

@@ -19,6 +19,15 @@
 //                                      or no music), no pacing: for counting instructions and
 //                                      cycles (marks for the cycle model: cycle_marks.h); tv:
 //                                      silent, on the 288-line TV layout (its rows at odd x)
+//   handheld_checks work-oss DIR FRAMES FROM [clock]
+//                                      (handheld) the same with the intro's own sound set-up
+//                                      into a stand-in OSS device (dsp_stand_in.h, into
+//                                      DIR/dsp.raw): FROM frames of music alone, then FRAMES
+//                                      of all the work; "clock": after FROM the device keeps
+//                                      the cycle model's time (DIR/clock, mark 7 starts it)
+//   handheld_checks voices DIR FRAMES  (handheld) one pass of the song (at most FRAMES) through
+//                                      the stand-in device, on the frame clock: a line a frame,
+//                                      "voices FRAME N POS ROW"
 //   handheld_checks pad DIR            (handheld) the pad driver on a file and a FIFO in DIR
 //   handheld_checks held-quit DIR      (handheld) button 9 held at start: one frame, then the end
 //   handheld_checks no-pad DIR         (handheld) no pad device: no frame, straight to the
@@ -44,6 +53,8 @@
 #include "music/music.h"
 #ifdef INTRO_HANDHELD
 #include <pad_joystick.h>
+
+#include "dsp_stand_in.h"
 #endif
 
 namespace {
@@ -182,6 +193,84 @@ int work(const char* dir, int frame_count, bool with_music, TvOutMode mode) {
   shut_down(s);
   return failures;
 }
+
+#ifdef INTRO_HANDHELD
+int voices_playing(const MODULE* module) {
+  int playing = 0;
+  for (int v = 0; v < module->numvoices; ++v)
+    playing += Voice_Stopped(static_cast<SBYTE>(v)) ? 0 : 1;
+  return playing;
+}
+
+// The device's account: it was set up as the handheld's and never overfilled.
+int check_device() {
+  const DspStandInStats d = dsp_stand_in_stats();
+  std::printf(
+      "device: %llu bytes written, %ld space queries, %ld underruns, %ld frames that "
+      "mixed two fragments\n",
+      static_cast<unsigned long long>(d.written), d.getospace, d.underruns, d.double_frames);
+  check(d.handheld_fragments, "the library asked for two 4,096-byte fragments");
+  check(d.written > 0, "the library wrote to the device");
+  check_eq(d.overfull, 0, "writes beyond the device's free space");
+  return failures;
+}
+
+// The intro's own set-up (the OSS driver with its options) on the stand-in.
+bool open_music_on_stand_in(IntroState& s) {
+  dsp_stand_in_start("dsp.raw");
+  setup_music(s);
+  if (s.module == nullptr) return std::fprintf(stderr, "FAIL: no module on the device\n"), false;
+  start_music(s);
+  return true;
+}
+
+int work_oss(const char* dir, int frame_count, int from, bool follow_clock) {
+  static IntroState s;
+  if (chdir(dir) != 0) return 1;
+  if (!open_video(s)) return std::fprintf(stderr, "FAIL: no display\n"), 1;
+  if (!open_music_on_stand_in(s)) return 1;
+  const char* pixels = static_cast<const char*>(s.display->pixels);
+  mark_display_surface(pixels, pixels + s.display->pitch * s.display->h - 1);
+  int frame = 0;
+  for (; frame < from; ++frame) {
+    advance_scroller(s.scroller);
+    dsp_stand_in_frame(frame);
+    update_music();
+  }
+  CYCLE_MARK_START();
+  if (follow_clock) check(dsp_stand_in_follow("clock"), "the model's clock file opens");
+  for (; frame < from + frame_count; ++frame) {
+    CYCLE_MARK_DRAW();
+    draw_frame(s);
+    CYCLE_MARK_PRESENT();
+    show_back_buffer(s);
+    CYCLE_MARK_MIX();
+    dsp_stand_in_frame(frame);
+    update_music();
+  }
+  CYCLE_MARK_SHUTDOWN();
+  shut_down(s);
+  return check_device();
+}
+
+int voices(const char* dir, int frame_count) {
+  static IntroState s;
+  if (chdir(dir) != 0) return 1;
+  s.assets = &EMBEDDED_ASSETS;
+  if (!open_music_on_stand_in(s)) return 1;
+  // One pass: the song ends where it jumps back to an earlier position.
+  for (int frame = 0, last = 0; frame < frame_count && Player_Active(); ++frame) {
+    dsp_stand_in_frame(frame);
+    update_music();
+    if (s.module->sngpos < last) break;
+    last = s.module->sngpos;
+    std::printf("voices %d %d %d %d\n", frame, voices_playing(s.module), s.module->sngpos,
+                s.module->patpos);
+  }
+  shut_down_music(s);
+  return check_device();
+}
+#endif
 
 // The C library's memcpy (on the handheld the runtime's own): every length
 // up to a few lines from every source alignment to every destination
@@ -629,6 +718,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "tv-probe") == 0) return tv_probe(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "hand-over-built-in") == 0)
     return hand_over(HAND_OVER_TARGETS);
+#ifdef INTRO_HANDHELD
+  if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "work-oss") == 0) {
+    return work_oss(argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
+                    argc == 6 && std::strcmp(argv[5], "clock") == 0);
+  }
+  if (argc == 4 && std::strcmp(argv[1], "voices") == 0) return voices(argv[2], std::atoi(argv[3]));
+#endif
   if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "work") == 0) {
     const char* option = argc == 5 ? argv[4] : "";
     if (*option != '\0' && std::strcmp(option, "silent") != 0 && std::strcmp(option, "tv") != 0)

@@ -4,6 +4,7 @@
 #   PROGRAM   this build's handheld_checks
 #   DESKTOP   the desktop build's handheld_checks (comparisons only)
 #   MODE      self, self-dir, compare-frames (ARGS: frames or codes), compare-music,
+#             compare-music-device (ARGS: frames, updates),
 #             hand-over, hand-over-built-in, tv-probe, strace
 #   ARGS      the mode's arguments
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
@@ -56,6 +57,33 @@ elseif(MODE STREQUAL "compare-music")
   run_program(${DESKTOP} music "${WORK}/desktop" ${ARGS})
   expect_success("music on the desktop")
   expect_same_file("${WORK}/here/music.raw" "${WORK}/desktop/music.raw" "music")
+elseif(MODE STREQUAL "compare-music-device")
+  # The song through the intro's own sound set-up into the stand-in device,
+  # against the same music through the desktop's raw writer: what the device
+  # received is the desktop's mix, from its first byte (ARGS: frames here,
+  # updates on the desktop, enough to cover them).
+  list(GET ARGS 0 frames)
+  list(GET ARGS 1 updates)
+  file(MAKE_DIRECTORY "${WORK}/here" "${WORK}/desktop")
+  run_program(${EMULATOR} ${PROGRAM} voices "${WORK}/here" ${frames})
+  expect_success("the song into the stand-in device")
+  run_program(${DESKTOP} music "${WORK}/desktop" ${updates})
+  expect_success("music on the desktop")
+  if(EXISTS "${WORK}/here/dsp.raw" AND EXISTS "${WORK}/desktop/music.raw")
+    file(SIZE "${WORK}/here/dsp.raw" here_size)
+    file(SIZE "${WORK}/desktop/music.raw" desktop_size)
+    if(here_size EQUAL 0 OR here_size GREATER desktop_size)
+      set(problem "${problem}the device received ${here_size} bytes, the desktop mixed ${desktop_size}\n")
+    else()
+      execute_process(COMMAND cmp -n ${here_size} "${WORK}/here/dsp.raw" "${WORK}/desktop/music.raw"
+        RESULT_VARIABLE differ OUTPUT_VARIABLE cmp_out)
+      if(NOT differ EQUAL 0)
+        set(problem "${problem}the device's bytes differ from the desktop's mix: ${cmp_out}\n")
+      endif()
+    endif()
+  else()
+    set(problem "${problem}no dsp.raw or no music.raw\n")
+  endif()
 elseif(MODE STREQUAL "hand-over")
   # Stand-ins record their name, arguments and working folder.
   file(MAKE_DIRECTORY "${WORK}/menu")

@@ -32,6 +32,9 @@ fi
 cmake --build "$out/checks" -j"$jobs"
 status=0
 ctest --test-dir "$out/checks" --output-on-failure -j"$jobs" || status=$?
-# The cycle model's figure for a frame, passed or failed.
+# The cycle model's figures, passed or failed: the calibration, the average
+# frame, the worst frame at each setting.
+grep -h -e '^32-to-16-bit framebuffer routine' -e '^the densest' -e '^[a-z]*/[a-z-]* frames=' \
+  -e '^worst frame at the calibrated setting' "$out/checks/Testing/Temporary/LastTest.log" || true
 grep -h -A1 '^frame with music at the pessimistic setting' "$out/checks/Testing/Temporary/LastTest.log" || true
 exit $status

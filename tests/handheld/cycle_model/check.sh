@@ -3,14 +3,20 @@
 # frame budget it measures. Environment: QEMU_ARM (Debian's dynamic qemu-arm,
 # which loads plugins), MODELS (the
 # folder with libarm920t.so and Debian's libcache.so), FIGURES (the script
-# that turns a report into a frame's figures).
+# that turns a report into a frame's figures), FRAME_FIGURES (the one that gives the
+# per-frame figures: worst-frames.sh).
 #   check.sh timings PROGRAM               the manual's cycles for short sequences
 #   check.sh misaligned PROGRAM            one misaligned load is found, and only it
+#   check.sh calibration PROGRAM           the calibrated setting within 10 % of the
+#                                          device's one measurement
 #   check.sh instructions PROGRAM ARGS...  the model counts what qemu's log counts
 #                                          (an argument RUN_DIR: an empty folder)
 #   check.sh cache-c PROGRAM ARGS...       the data misses Debian's cache.c counts, exactly
 #   check.sh frame PROGRAM FRAMES          a frame with music within 60 % of the budget
 #                                          at the pessimistic setting, no unaligned access
+#   check.sh worst PROGRAM FRAMES          the densest FRAMES of the song with the sound as
+#                                          the handheld's device asks for it: no frame over
+#                                          85 % at the calibrated setting
 set -euo pipefail
 mode=$1 program=$2
 shift 2
@@ -83,6 +89,24 @@ pc_write 3 3"
     done
     [ "$(field unaligned)" = 0 ] || fail "unaligned accesses in the timing program"
     ;;
+  calibration)
+    # The routine measured on the device: 7.305 ms a call at 200 MHz. The
+    # calibrated setting must come within 10 % of it; the others bracket it.
+    model ",memory=optimistic:pessimistic:calibrated" "$program"
+    for config in optimistic/round-robin pessimistic/round-robin calibrated/round-robin calibrated/random; do
+      # The last of the three calls: its code in the I-cache.
+      ms=$(awk -v c="$config" '$1 == "region" && $2 == c && $3 == 2 { printf "%.3f", $5 / 200000 }' "$work/report")
+      echo "32-to-16-bit framebuffer routine, $config: $ms ms (the device: 7.305 ms)"
+      [ -n "$ms" ] || { fail "$config: no measured call"; continue; }
+      if [[ $config == calibrated/* ]]; then
+        awk -v ms="$ms" 'BEGIN { exit !(ms >= 7.305 * 0.9 && ms <= 7.305 * 1.1) }' ||
+          fail "$config: $ms ms, more than 10 % from the device's 7.305 ms"
+      fi
+    done
+    low=$(awk '$1 == "region" && $2 == "optimistic/round-robin" && $3 == 2 { print $5 }' "$work/report")
+    high=$(awk '$1 == "region" && $2 == "pessimistic/round-robin" && $3 == 2 { print $5 }' "$work/report")
+    if [ -z "$low" ] || [ -z "$high" ] || [ "$low" -ge "$high" ]; then fail "the optimistic setting is not the faster"; fi
+    ;;
   misaligned)
     model "" "$program"
     [ "$(field unaligned)" = 1 ] || fail "$(field unaligned) unaligned accesses found, 1 made"
@@ -127,6 +151,32 @@ pc_write 3 3"
     unaligned=$(field unaligned)
     echo "unaligned accesses over start-up, $frames frames and shutdown: $unaligned"
     [ "$unaligned" = 0 ] || { grep '^unaligned_at' "$work/report" >&2; fail "unaligned accesses"; }
+    ;;
+  worst)
+    # The densest stretch of the song, by the voices playing (the song
+    # through the stand-in device on the frame clock, without the model),
+    # then those frames of all the work under the model, each setting in a
+    # run of its own: its device keeps that setting's time. The mark is for
+    # the calibrated setting.
+    frames=$1 mark=85
+    env -i SDL_VIDEODRIVER=dummy "$QEMU_ARM" -cpu ti925t "$program" voices "$work/run" 100000 >"$work/voices" ||
+      { cat "$work/voices" >&2; fail "the song's voices were not counted"; exit 1; }
+    from=$(awk -v w="$frames" '$1 == "voices" { v[$2] = $3; n = $2 + 1 }
+      END { for (i = 0; i < n; i++) { s += v[i]; if (i >= w) s -= v[i - w]
+              if (i >= w - 1 && s > best) { best = s; at = i - w + 1 } }
+            print at + 0 }' "$work/voices")
+    at=$(awk -v f="$from" '$1 == "voices" && $2 == f { printf "%d:%04.1f, order %d row %d", f / 3600, (f % 3600) / 60, $4, $5 }' "$work/voices")
+    echo "the densest $frames frames start at frame $from ($at)"
+    for setting in calibrated pessimistic optimistic; do
+      rm -rf "$work/run" && mkdir "$work/run"
+      model ",memory=$setting,start=mark,clock=$work/run/clock" "$program" work-oss "$work/run" "$frames" "$from" clock
+      grep '^device: ' "$work/out"
+      "$FRAME_FIGURES" "$work/report" "$from" "$mark" | tee -a "$work/figures"
+      [ "$(field unaligned)" = 0 ] || { grep '^unaligned_at' "$work/report" >&2; fail "unaligned accesses"; }
+    done
+    worst=$(awk '$1 == "calibrated/round-robin" { sub("max=", "", $5); print $5 }' "$work/figures")
+    echo "worst frame at the calibrated setting: $worst % of 3.33 M cycles (mark: $mark %)"
+    awk -v w="$worst" -v m="$mark" 'BEGIN { exit !(w > 0 && w <= m) }' || fail "a frame takes $worst % of the budget"
     ;;
   *)
     fail "unknown mode $mode"

@@ -1167,6 +1167,45 @@ TEST(Music, FitLevelWithALoopGivesTheLoudestVolumeThatDoesNotClip) {
   EXPECT_EQ(r.out.find("reach full scale", written_part), std::string::npos) << r.out;
 }
 
+// The handheld's worst mixing frame, from the voices a tune plays at once:
+// every channel of these songs starts a looped note on the first row, so
+// all of them play from the first frame, which mixes two sound fragments.
+struct LoadCase {
+  int channels;
+  bool warned;  // a frame over the handheld's mark
+};
+
+class HandheldLoadOfBusyChannels : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(HandheldLoadOfBusyChannels, IsReportedAndWarnedAboutOverTheMark) {
+  const LoadCase& c = GetParam();
+  TempFolder tmp;
+  const Song song{{0, 1}, TWO_PLAIN, c.channels};
+  write_file(tmp / "song.s3m", build_s3m(song));
+  const ProcessResult r = media({"music", tmp / "song.s3m"}, tmp / "m");
+  ASSERT_EQ(r.exit_status, 0) << r.out << r.err;
+  const std::string voices = "at " + std::to_string(c.channels) + " voices";
+  EXPECT_NE(r.out.find("worst mixing frame takes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(voices + " from"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("two fragments " + voices), std::string::npos) << r.out;
+  const double worst = reported(r.out, "worst mixing frame takes ");
+  const double first = reported(r.out, voices + ", ");
+  EXPECT_GT(first, worst) << r.out;
+  EXPECT_EQ(first > 85, c.warned) << r.out;
+  const size_t warning = r.out.find("Warning: on the handheld the first frame mixes two sound");
+  EXPECT_EQ(warning != std::string::npos, c.warned) << r.out;
+  if (c.warned) {
+    EXPECT_NE(r.out.find("start fewer notes on the first rows", warning), std::string::npos);
+  }
+}
+
+// Five voices keep the first frame within the mark (80 %), nine go well over
+// it (90 %); sixteen, the most the intro mixes, keep the later frames within
+// it (80 %) but not the first (108 %).
+INSTANTIATE_TEST_SUITE_P(Music, HandheldLoadOfBusyChannels,
+                         ::testing::Values(LoadCase{2, false}, LoadCase{5, false},
+                                           LoadCase{9, true}, LoadCase{16, true}));
+
 TEST(Music, ThirtyTwoChannelsAreRefusedHereAndByTheBuild) {
   TempFolder tmp;
   std::string module = read_file(std::string(ASSETS_DIR) + "/music.s3m");

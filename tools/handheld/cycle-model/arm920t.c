@@ -60,16 +60,27 @@
  *   1  a measured region starts; 2 it ends (the report gets its cycles)
  *   3, 4, 5  from here on the cycles are drawing's, presenting's, mixing's
  *   6  from here on they are shutdown's (before the first mark, start-up's)
+ *   7  with start=mark, the model starts here (nothing before it is counted)
+ * A frame runs from one mark 3 to the next (or to mark 6); at mark 5 the
+ * pacer's wait comes first, as in the intro's loop (present, wait, mix): each
+ * frame's mixing starts on the next tick of a 3,333,333-cycle grid, or at
+ * once when the frame is late. The report gives each frame's cycles.
  *
  * Every data access whose address is not a multiple of its size is counted
  * too (the ARM920T does not fault on them; a word load rotates instead).
  *
- * Arguments: out=FILE (the report), memory=optimistic,pessimistic,
- * replacement=round-robin,random, write_allocate=on|off (for comparing with
- * other cache models), uncached=on|off (honour mark 0), functions=N (the N
- * functions with the most cycles in each phase, per configuration).
+ * Arguments: out=FILE (the report), memory=optimistic:pessimistic:calibrated
+ * (the first two by default), replacement=round-robin:random, write_allocate=
+ * on|off (for comparing with other cache models), uncached=on|off (honour
+ * mark 0), functions=N (the N functions with the most cycles in each phase,
+ * per configuration), start=first|mark (model from the first instruction, or
+ * from mark 7), clock=FILE: before each read system call FILE is rewritten
+ * with the first configuration's time in cycles (its work and the pacer's
+ * waits), for a stand-in device of the program's own that keeps time by the
+ * model.
  */
 #define _GNU_SOURCE
+#include <fcntl.h>
 #include <inttypes.h>
 #include <stdbool.h>
 #include <stdint.h>
@@ -77,13 +88,14 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <qemu-plugin.h>
 
 QEMU_PLUGIN_EXPORT int qemu_plugin_version = QEMU_PLUGIN_VERSION;
 
 enum { SETS = 8, WAYS = 64, LINE_SHIFT = 5, WB_ADDRESSES = 4, WB_WORDS = 16 };
-enum { PHASES = 5, MAX_CONFIGS = 4, MAX_REGIONS = 64, MAX_UNALIGNED_SHOWN = 8 };
+enum { PHASES = 5, MAX_CONFIGS = 6, MAX_REGIONS = 64, MAX_UNALIGNED_SHOWN = 8 };
 static const char* const phase_names[PHASES] = {"startup", "draw", "present", "mix", "shutdown"};
 
 typedef struct {
@@ -95,12 +107,34 @@ typedef struct {
   unsigned uncached_read; /* bus cycles of one uncached read */
   unsigned mul_m;         /* multiplier steps assumed */
   bool fb_buffered;
+  bool fill_first;         /* an evicted dirty line is written back after the fill */
+  unsigned display_permil; /* the display controller's share of the bus, per mille */
 } Setting;
 
+/* The calibrated setting, in core cycles (the 100 MHz bus's cycles count 2)
+ * over a 16-bit path (the width was not found: the slower reading), from the
+ * SDRAM controller's default timing registers (each a cycle count minus
+ * one: tRCD 2, tRP 15, tRAS 7, tRC 10, tWR 2, CAS latency 1). An access that
+ * finds its row open pays the CAS latency (2, reads only) and 2 bus cycles a
+ * word; one that finds it closed also precharge and activation (tRP 16 +
+ * tRCD 3 = 19). Which the controller does is not published: all closed makes
+ * the measured routine (tests/handheld/cycle_model/blit.S) 9.8 ms, all open
+ * 5.9 ms, the device took 7.305 ms; the one parameter taken from that
+ * measurement is the share of accesses that find their row closed, 1/3:
+ *   fill: 2 x (2 + 16 + 19 / 3) = 49; a write burst: 2 x 19 / 3 = 13 to start,
+ *   4 a word; an uncached read: 2 x (2 + 2 + 19 / 3) = 21.
+ * The display controller reads 320 x 240 x 2 bytes 60 times a second
+ * (9.2 MB/s); in 8-word bursts at a fill's cost that is 288,000 x 24.3 of
+ * 100 M bus cycles: 7.0 % of the bus, which every access waits for on
+ * average. The multiplier's steps are not known: 4, the slow reading. The
+ * framebuffer is mapped uncached and unbuffered; an evicted dirty line goes
+ * into the write buffer after the fill (the ARM920T manual). */
 static const Setting settings[] = {
-    {"optimistic", 2, 12, 2, 1, 5, 1, true},
-    {"pessimistic", 2, 25, 6, 2, 11, 4, false},
+    {"optimistic", 2, 12, 2, 1, 5, 1, true, false, 0},
+    {"pessimistic", 2, 25, 6, 2, 11, 4, false, false, 0},
+    {"calibrated", 1, 49, 13, 4, 21, 4, false, true, 70},
 };
+enum { SETTINGS = sizeof settings / sizeof settings[0] };
 
 typedef struct {
   uint8_t* present; /* per guest line: 0, or 0x80 | way */
@@ -136,7 +170,20 @@ typedef struct {
   uint64_t* func_cycles[PHASES];
   uint64_t* func_insns[PHASES];
   size_t func_room;
+  /* Frames: from one drawing mark to the next (or to shutdown), the work's
+   * cycles and the mixing's among them; the pacer's wait comes on top. */
+  uint32_t* frame_work;
+  uint32_t* frame_mix;
+  size_t frames, frame_room;
+  bool in_frame, paced;
+  uint64_t frame_start, mix_start;
+  uint64_t waited, deadline; /* the pacer: cycles spent waiting, the next tick */
 } Model;
+
+/* A frame at 60 Hz on the 200 MHz core, as the pacer's grid. */
+enum { FRAME_CYCLES = 3333333 };
+/* The pacer starts a new grid instead of catching up after a step this long. */
+static const uint64_t CLOCK_STEP_CYCLES = 200000000;
 
 enum Kind { K_OTHER, K_DP, K_MUL, K_LOAD, K_STORE, K_LDM, K_STM, K_BRANCH, K_SWP, K_SWI };
 
@@ -158,6 +205,8 @@ typedef struct {
 static Model models[MAX_CONFIGS];
 static unsigned model_count;
 static bool write_allocate;
+static bool active = true; /* false until mark 7 with start=mark */
+static int clock_fd = -1;  /* the file the program reads the pacer's clock from */
 static bool honour_uncached = true;
 static unsigned functions_shown;
 static char* out_path;
@@ -319,7 +368,12 @@ static unsigned victim(Cache* c, unsigned set) {
   return c->random % WAYS;
 }
 
-static uint64_t bus_cycles(const Model* m, unsigned n) { return (uint64_t)n * m->s->core_per_bus; }
+/* Core cycles of n bus cycles; the display controller's reads take their
+ * share of the bus, stretching every access on average. */
+static uint64_t bus_cycles(const Model* m, unsigned n) {
+  const uint64_t core = (uint64_t)n * m->s->core_per_bus;
+  return core + (core * m->s->display_permil + 500) / 1000;
+}
 
 static void wb_retire(Model* m) {
   while (m->wb_count > 0 && m->wb_end[m->wb_head] <= m->now) {
@@ -373,21 +427,23 @@ static bool cache_lookup(Model* m, Cache* c, uint32_t addr, bool fill) {
   if (!fill) return false;
   const unsigned set = line % SETS;
   const unsigned way = victim(c, set);
-  if (c->valid[set][way]) {
-    const uint32_t old = c->line[set][way];
-    c->present[old] = 0;
-    for (unsigned half = 0; half < 2; ++half) {
-      if (c->dirty[set][way] & (1u << half)) {
-        m->wb_serial = 0;
-        wb_write(m, (old << LINE_SHIFT) + 16 * half, 4);
-      }
+  const uint32_t old = c->line[set][way];
+  const unsigned dirty = c->valid[set][way] ? c->dirty[set][way] : 0;
+  if (c->valid[set][way]) c->present[old] = 0;
+  /* The ARM920T reads the new line first and puts the old one's dirty
+   * halves into the write buffer; the other settings wait for them. */
+  if (m->s->fill_first) bus_read(m, m->s->fill);
+  for (unsigned half = 0; half < 2; ++half) {
+    if (dirty & (1u << half)) {
+      m->wb_serial = 0;
+      wb_write(m, (old << LINE_SHIFT) + 16 * half, 4);
     }
   }
   c->line[set][way] = line;
   c->valid[set][way] = 1;
   c->dirty[set][way] = 0;
   c->present[line] = (uint8_t)(0x80 | way);
-  bus_read(m, m->s->fill);
+  if (!m->s->fill_first) bus_read(m, m->s->fill);
   return false;
 }
 
@@ -460,6 +516,37 @@ static void close_prev(Model* m, uint32_t next_vaddr, bool has_next) {
   m->mark = m->now;
 }
 
+static void end_frame(Model* m) {
+  if (!m->in_frame) return;
+  m->in_frame = false;
+  if (m->frames == m->frame_room) {
+    m->frame_room = m->frame_room ? 2 * m->frame_room : 4096;
+    m->frame_work = realloc(m->frame_work, m->frame_room * sizeof *m->frame_work);
+    m->frame_mix = realloc(m->frame_mix, m->frame_room * sizeof *m->frame_mix);
+  }
+  const uint64_t work = m->now - m->frame_start;
+  const uint64_t mix = m->mix_start ? m->now - m->mix_start : 0;
+  m->frame_work[m->frames] = work > UINT32_MAX ? UINT32_MAX : (uint32_t)work;
+  m->frame_mix[m->frames] = mix > UINT32_MAX ? UINT32_MAX : (uint32_t)mix;
+  ++m->frames;
+}
+
+/* The pacer's wait before mixing: the first frame sets the grid, each
+ * later one waits for its tick (none when late; a new grid after a step). */
+static void pace(Model* m) {
+  const uint64_t wall = m->now + m->waited;
+  if (!m->paced) {
+    m->paced = true;
+    m->deadline = wall;
+    return;
+  }
+  m->deadline += FRAME_CYCLES;
+  if (wall < m->deadline)
+    m->waited += m->deadline - wall;
+  else if (wall - m->deadline > CLOCK_STEP_CYCLES)
+    m->deadline = wall;
+}
+
 static void mark(Model* m, const Insn* in) {
   switch (in->marker) {
     case 1:
@@ -470,9 +557,21 @@ static void mark(Model* m, const Insn* in) {
         m->regions[m->region_count++] = m->now - m->region_start - 1;
       break;
     case 3:
-    case 4:
+      end_frame(m);
+      m->in_frame = true;
+      m->frame_start = m->now;
+      m->mix_start = 0;
+      m->phase = 1;
+      break;
     case 5:
+      pace(m);
+      m->mix_start = m->now;
+      m->phase = 3;
+      break;
     case 6:
+      end_frame(m);
+      /* fall through */
+    case 4:
       m->phase = (unsigned)in->marker - 2;
       break;
     default:
@@ -483,6 +582,10 @@ static void mark(Model* m, const Insn* in) {
 static void insn_exec(unsigned vcpu, void* udata) {
   (void)vcpu;
   const Insn* in = udata;
+  if (!active) {
+    if (in->marker != 7) return;
+    active = true;
+  }
   ++insns_total;
   for (unsigned i = 0; i < model_count; ++i) {
     Model* m = &models[i];
@@ -512,6 +615,7 @@ static void mem_access(unsigned vcpu, qemu_plugin_meminfo_t info, uint64_t vaddr
   const uint32_t addr = (uint32_t)vaddr;
   const unsigned size = 1u << qemu_plugin_mem_size_shift(info);
   const bool store = qemu_plugin_mem_is_store(info);
+  if (!active) return;
   ++prev_accesses;
   if (addr & (size - 1)) {
     if (unaligned_total < MAX_UNALIGNED_SHOWN) {
@@ -530,6 +634,21 @@ static void mem_access(unsigned vcpu, qemu_plugin_meminfo_t info, uint64_t vaddr
     return;
   }
   for (unsigned i = 0; i < model_count; ++i) data_access(&models[i], addr, store);
+}
+
+/* Before each read the program makes, the file it reads the clock from gets
+ * the first configuration's time: its cycles and the pacer's waits. */
+static void syscall_entry(qemu_plugin_id_t id, unsigned vcpu, int64_t num, uint64_t a1, uint64_t a2,
+                          uint64_t a3, uint64_t a4, uint64_t a5, uint64_t a6, uint64_t a7,
+                          uint64_t a8) {
+  (void)id, (void)vcpu, (void)a1, (void)a2, (void)a3, (void)a4, (void)a5, (void)a6, (void)a7,
+      (void)a8;
+  enum { NR_READ = 3, NR_PREAD64 = 180 };
+  if (num != NR_READ && num != NR_PREAD64) return;
+  char text[32];
+  const uint64_t wall = models[0].now + models[0].waited;
+  const int n = snprintf(text, sizeof text, "%020" PRIu64 "\n", wall);
+  if (pwrite(clock_fd, text, (size_t)n, 0) != n) perror("arm920t: clock");
 }
 
 static void tb_trans(qemu_plugin_id_t id, struct qemu_plugin_tb* tb) {
@@ -584,6 +703,10 @@ static void at_exit(qemu_plugin_id_t id, void* p) {
               m->name, phase_names[ph], m->phase_insns[ph], m->phase_cycles[ph], m->phase_dmiss[ph],
               m->phase_imiss[ph]);
     }
+    for (size_t f = 0; f < m->frames; ++f) {
+      fprintf(out, "frame %s %zu work %" PRIu32 " mix %" PRIu32 "\n", m->name, f, m->frame_work[f],
+              m->frame_mix[f]);
+    }
     for (unsigned r = 0; r < m->region_count; ++r) {
       fprintf(out, "region %s %u cycles %" PRIu64 "\n", m->name, r, m->regions[r]);
     }
@@ -603,21 +726,22 @@ static void at_exit(qemu_plugin_id_t id, void* p) {
   fclose(out);
 }
 
-static bool parse_list(const char* value, const char* a, const char* b, bool* want_a,
-                       bool* want_b) {
-  *want_a = *want_b = false;
+/* A selection of names[0..n), separated by colons (qemu splits the plugin's
+ * arguments at commas): want[i] for each named. */
+static bool parse_list(const char* value, const char* const* names, unsigned n, bool* want) {
+  for (unsigned i = 0; i < n; ++i) want[i] = false;
   char* copy = strdup(value);
-  bool ok = true;
-  for (char *save = NULL, *t = strtok_r(copy, ",", &save); t; t = strtok_r(NULL, ",", &save)) {
-    if (strcmp(t, a) == 0)
-      *want_a = true;
-    else if (strcmp(t, b) == 0)
-      *want_b = true;
-    else
+  bool ok = true, any = false;
+  for (char *save = NULL, *t = strtok_r(copy, ":,", &save); t; t = strtok_r(NULL, ":,", &save)) {
+    unsigned i = 0;
+    while (i < n && strcmp(t, names[i]) != 0) ++i;
+    if (i == n)
       ok = false;
+    else
+      want[i] = any = true;
   }
   free(copy);
-  return ok && (*want_a || *want_b);
+  return ok && any;
 }
 
 QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_t* info, int argc,
@@ -626,7 +750,11 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
     fprintf(stderr, "arm920t: for qemu-arm (user mode) only, not %s\n", info->target_name);
     return -1;
   }
-  bool memory[2] = {true, true}, replacement[2] = {true, true};
+  static const char* const replacements[2] = {"round-robin", "random"};
+  const char* setting_names[SETTINGS];
+  for (unsigned i = 0; i < SETTINGS; ++i) setting_names[i] = settings[i].name;
+  bool memory[SETTINGS] = {true, true, false}, replacement[2] = {true, true};
+  const char* clock_path = NULL;
   for (int i = 0; i < argc; ++i) {
     const char* eq = strchr(argv[i], '=');
     if (eq == NULL) goto bad;
@@ -636,9 +764,14 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
     if (strncmp(argv[i], "out", klen) == 0 && klen == 3) {
       out_path = strdup(v);
     } else if (strncmp(argv[i], "memory", klen) == 0 && klen == 6) {
-      ok = parse_list(v, "optimistic", "pessimistic", &memory[0], &memory[1]);
+      ok = parse_list(v, setting_names, SETTINGS, memory);
     } else if (strncmp(argv[i], "replacement", klen) == 0 && klen == 11) {
-      ok = parse_list(v, "round-robin", "random", &replacement[0], &replacement[1]);
+      ok = parse_list(v, replacements, 2, replacement);
+    } else if (strncmp(argv[i], "clock", klen) == 0 && klen == 5) {
+      clock_path = v;
+    } else if (strncmp(argv[i], "start", klen) == 0 && klen == 5) {
+      ok = strcmp(v, "mark") == 0 || strcmp(v, "first") == 0;
+      active = strcmp(v, "first") == 0;
     } else if (strncmp(argv[i], "write_allocate", klen) == 0 && klen == 14) {
       ok = qemu_plugin_bool_parse(argv[i], v, &write_allocate);
     } else if (strncmp(argv[i], "uncached", klen) == 0 && klen == 8) {
@@ -651,17 +784,24 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
     if (!ok) goto bad;
   }
   if (out_path == NULL) goto bad;
-  for (unsigned s = 0; s < 2; ++s) {
+  for (unsigned s = 0; s < SETTINGS; ++s) {
     for (unsigned r = 0; r < 2; ++r) {
       if (!memory[s] || !replacement[r]) continue;
       Model* m = &models[model_count++];
       m->s = &settings[s];
-      snprintf(m->name, sizeof m->name, "%s/%s", settings[s].name,
-               r == 0 ? "round-robin" : "random");
+      snprintf(m->name, sizeof m->name, "%s/%s", settings[s].name, replacements[r]);
       cache_init(&m->ic, r == 0);
       cache_init(&m->dc, r == 0);
       m->last_iline = UINT32_MAX;
     }
+  }
+  if (clock_path != NULL) {
+    clock_fd = open(clock_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (clock_fd < 0) {
+      perror(clock_path);
+      return -1;
+    }
+    qemu_plugin_register_vcpu_syscall_cb(id, syscall_entry);
   }
   qemu_plugin_register_vcpu_tb_trans_cb(id, tb_trans);
   qemu_plugin_register_atexit_cb(id, at_exit, NULL);
@@ -669,7 +809,8 @@ QEMU_PLUGIN_EXPORT int qemu_plugin_install(qemu_plugin_id_t id, const qemu_info_
 bad:
   fprintf(
       stderr,
-      "arm920t: arguments out=FILE [memory=optimistic,pessimistic] "
-      "[replacement=round-robin,random] [write_allocate=on|off] [uncached=on|off] [functions=N]\n");
+      "arm920t: arguments out=FILE [memory=optimistic:pessimistic:calibrated] "
+      "[replacement=round-robin:random] [write_allocate=on|off] [uncached=on|off] [functions=N] "
+      "[clock=FILE] [start=first|mark]\n");
   return -1;
 }
