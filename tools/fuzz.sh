@@ -20,11 +20,13 @@ build=${FUZZ_BUILD:-build-fuzz}  # another folder keeps a campaign apart from th
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DINTRO_FUZZ=ON -DINTRO_BUILD_TESTS=OFF \
   -DINTRO_BUILD_TOOLS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzzers >/dev/null
+cmake --build "$build" -j"$jobs" --target fuzzers >/dev/null
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
   # The slowest first, so that they get a lane of their own.
-  for h in rewrite module font picture message media_options; do harnesses+=("$h"); done
+  for h in media_tool rewrite font capture_writers module background picture message media_options; do
+    harnesses+=("$h")
+  done
   for f in "$build"/fuzz/fuzz_*; do
     h=${f##*/fuzz_}
     [[ " ${harnesses[*]} " == *" $h "* ]] || harnesses+=("$h")
@@ -39,11 +41,16 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fuzz_one() {  # NAME SECONDS
   local name=$1 seconds=$2 dir="$build/campaign/$1"
-  mkdir -p "$dir/corpus" "$dir/artifacts"
+  mkdir -p "$dir/corpus" "$dir/artifacts" "$build/fuzz-seeds/$name"
   # Fork mode keeps going past a crash, so one fault does not end the lane.
-  nice -n 19 "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-    -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=60 -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$dir/artifacts/" "$dir/corpus" "tests/fuzz/corpus/$name" >"$dir/log.txt" 2>&1 || true
+  # The temporary folders of inputs that ended a run go with tmp/.
+  rm -rf "$dir/tmp"
+  mkdir -p "$dir/tmp"
+  TMPDIR="$PWD/$dir/tmp" nice -n 19 "$build/fuzz/fuzz_$name" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+    -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=300 -max_total_time="$seconds" -print_final_stats=1 \
+    -artifact_prefix="$dir/artifacts/" "$dir/corpus" "tests/fuzz/corpus/$name" "$build/fuzz-seeds/$name" \
+    >"$dir/log.txt" 2>&1 || true
+  rm -rf "$dir/tmp"
 }
 pids=()
 for ((lane = 0; lane < lanes; ++lane)); do

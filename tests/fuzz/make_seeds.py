@@ -161,9 +161,20 @@ def font_seeds():
         fb.save(path)
         with open(path, "rb") as f:
             put("font", "square-letters.ttf", f.read())
+    put("font", "bitmap.bdf", bitmap_font())
 
 
 # ---------------------------------------------------------------- texts
+
+def bitmap_font():
+    """A BDF font of two 8 x 8 glyphs: FreeType reads it, but it has no outlines."""
+    glyphs = "".join("STARTCHAR %s\nENCODING %d\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n%s\nENDCHAR\n"
+                     % (name, code, "\n".join(["FF", "81", "81", "FF", "81", "81", "81", "81"]))
+                     for name, code in (("H", 72), ("A", 65)))
+    return ("STARTFONT 2.1\nFONT -seed-square-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+            "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\nFONT_DESCENT 0\nENDPROPERTIES\n"
+            "CHARS 2\n" + glyphs + "ENDFONT\n").encode()
+
 
 def message_seeds():
     texts = {
@@ -175,6 +186,16 @@ def message_seeds():
         "utf16le.txt": "HELLO WORLD\nSECOND LINE".encode("utf-16-le"),
         "utf16be-bom.txt": "HELLO WORLD".encode("utf-16"),
         "long.txt": b" ".join(b"word%d" % i for i in range(180)),
+        "utf16be.txt": "HELLO WORLD, NO MARK".encode("utf-16-be"),
+        # A line in each of ten languages, and the signs typesetters use.
+        "languages.txt": ("Fran\u00e7ais: \u00e0 l\u2019\u0153uvre. Deutsch: Gr\u00fc\u00dfe. Dansk: \u00e6bler "
+                          "p\u00e5 \u00f8en. \u00cdslenska: \u00feetta \u00c6gir. Nederlands: \u0133s \u0132. "
+                          "Polski: \u017c\u00f3\u0142\u0107. \u010ce\u0161tina: \u0159e\u010d. Espa\u00f1ol: "
+                          "\u00a1ol\u00e9! T\u00fcrk\u00e7e: \u0131\u015f\u0131k. \u0395\u03bb\u03bb\u03b7\u03bd"
+                          "\u03b9\u03ba\u03ac, \u0420\u0443\u0441\u0441\u043a\u0438\u0439, \u65e5\u672c\u8a9e. "
+                          "\u2018a\u2019 \u201ab\u201b c\u2032 d\u00b4 \u2039e\u203a f\u2010g\u2011h\u2012i\u2013j "
+                          "\u2022 \u00b7 3\u00d74 \u00a35 \u00a56 \u00a9 \u2122 \u00bc \u00be x\u00b9 y\u00b2 "
+                          "8\u00f72 1\u20442 \u00de \u00fe").encode(),
     }
     for name, data in texts.items():
         put("message", name, data)
@@ -252,6 +273,8 @@ def module_seeds():
         "pattern-loop.s3m": s3m([0, 1], [[], [(60, 0, 19, 0xB0), (63, 0, 19, 0xB1)]]),
         "every-channel-busy.s3m": s3m([0, 1], [[], [(63, 0, 4, 0), (63, 1, 4, 0)]]),
         "global-volume.s3m": s3m([0, 1], [[], [(10, 1, 22, 0x30)]]),
+        # Sixteen channels striking at once clip: --fit-level has to search.
+        "loud.s3m": s3m([0, 1], [[], [(63, 0, 2, 0)]], channels=16),
     }
     for name, data in songs.items():
         put("module", name, data)
@@ -259,6 +282,9 @@ def module_seeds():
         # 3 --loop to order 0, 4 + a level --volume, 8 --fit-level.
         for pick in (1, 0x13, 0x54, 0x08):
             put("rewrite", "%02x-%s" % (pick, name), bytes([pick]) + data)
+    # Speed 255 at tempo 33: one pattern plays for 20.6 minutes, past the
+    # tool's limit, without an end or a jump for --loop to start from.
+    put("rewrite", "01-slow.s3m", b"\x01" + s3m([0], [[(0, 0, 1, 255), (0, 1, 20, 33)]]))
 
 
 def option_seeds():
@@ -276,9 +302,150 @@ def option_seeds():
         put("media_options", name, b"\0".join(a.encode() for a in args))
 
 
+# ------------------------------------------------------- the tools as run
+
+# Beside each picture: a fit mode, a crop (x, y, w, h as 16-bit words), the
+# matte and the dithering, as the background harness reads them.
+PICTURE_OPTIONS = {
+    "fill": struct.pack(">B4H3BB", 0, 0, 0, 0, 0, 0, 0, 0, 255),
+    "fit-matte": struct.pack(">B4H3BB", 1, 0, 0, 0, 0, 0x1A, 0x2B, 0x3C, 128),
+    "crop": struct.pack(">B4H3BB", 2, 2, 1, 10, 8, 0, 0, 0, 0),
+    "crop-outside": struct.pack(">B4H3BB", 2, 30, 0, 20, 8, 0, 0, 0, 255),
+}
+
+PART_MARK = b"\n--8<--\n"
+
+
+def folder_bmp(width, height, depth, palette, pixel_rows):
+    """A bottom-up BMP with a BITMAPINFOHEADER, as the intro's files are."""
+    data = b"".join(pixel_rows[::-1])
+    offset = 14 + 40 + len(palette)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, depth, 0, len(data), 2835, 2835,
+                       len(palette) // 4, 0)
+    return head + info + palette + data
+
+
+def folder_files():
+    """A background, a font strip whose cells from 'N' on are empty, and a
+    message, each of the length the intro takes."""
+    palette = b"".join(bytes((i, 255 - i, i // 2, 0)) for i in range(256))
+    background = folder_bmp(320, 240, 8, palette, [bytes((x + y) % 256 for x in range(320)) for y in range(240)])
+    strip_palette = bytes((0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 255, 0)) + bytes(4 * 13)
+    rows = []
+    for y in range(20):
+        row = bytearray(592)
+        for x in range(1180):
+            code = 32 + x // 20
+            if 33 <= code < ord("N") and 4 <= x % 20 < 16 and 3 <= y < 17:
+                row[x // 2] |= (1 if 5 <= x % 20 < 15 else 2) << (0 if x % 2 else 4)
+        rows.append(bytes(row))
+    font = folder_bmp(1180, 20, 4, strip_palette, rows)
+    message = (" " * 20 + "THE QUICK BROWN FOX, 1234!").ljust(823).encode()
+    assert len(background) == 77878 and len(font) == 11958
+    return background, font, message
+
+
+def tool_seeds():
+    pictures = os.path.join(CORPUS, "picture")
+    for option, prefix in PICTURE_OPTIONS.items():
+        for picture in ("rgb8.png", "rle8.bmp", "baseline.jpg", "grey-alpha.png"):
+            with open(os.path.join(pictures, picture), "rb") as f:
+                put("background", option + "-" + picture, prefix + f.read())
+    background, font, message = folder_files()
+    with open(os.path.join(pictures, "rgb8.png"), "rb") as f:
+        picture = f.read()
+    with open(os.path.join(CORPUS, "font", "square-letters.ttf"), "rb") as f:
+        square = f.read()
+    with open(os.path.join(CORPUS, "module", "loops.s3m"), "rb") as f:
+        song = f.read()
+    runs = {
+        # name: command line, input, the folder's background, font and message
+        "picture-empty-folder": (["picture"], picture, b"", b"", b""),
+        "picture-fit-folder": (["picture", "--fit", "fit", "--matte", "ffffff"], picture, b"", font, message),
+        "picture-crop-dark": (["picture", "--fit", "0,0,4,4", "--dither", "0"], picture, background, b"", b""),
+        "font-square": (["font", "--weight", "32"], square, b"", b"", message),
+        "font-bitmap": (["font"], bitmap_font(), b"", b"", b""),
+        "font-not-a-font": (["font"], picture, b"", b"", b""),
+        "message-folder-gaps": (["message"], "Ünïcode text; new\nlines\tand tabs".encode(), background,
+                                font, message),
+        "message-preview": (["message", "--preview", "--strict"], b"Hello, world", b"", b"", b""),
+        "message-garbage-folder": (["message"], b"Garbage", b"BM" + bytes(77876), bytes(11958), b""),
+        "font-garbage-folder": (["font"], square, bytes(77878), b"", b""),
+        "message-damaged-folder": (["message"], b"OK", background[:-9], font[:100], b"x" * 823),
+        "music-loop": (["music", "--loop"], song, b"", b"", b""),
+        "music-volume": (["music", "--volume", "-3"], song, b"", b"", b""),
+        "music-fit-level": (["music", "--loop", "0", "--fit-level"], song, b"", b"", b""),
+        "wrong-use": (["paint"], b"", b"", b"", b""),
+        "help": (["picture", "--help"], b"", b"", b"", b""),
+        "picture-folder-damaged": (["picture"], picture, background[:54] + bytes(len(background) - 54), font,
+                                   b"~" * 823),
+        "picture-dark": (["picture", "--dither", "0"], png(8, 8, 8, 0, [bytes(8)] * 8), b"", b"", b""),
+        "picture-red": (["picture", "--fit", "fit", "--matte", "ff0000"], png(4, 4, 8, 2, [b"\xff\0\0" * 4] * 4),
+                        b"", b"", b""),
+        "picture-stdin": (["picture", "@stdin"], picture, b"", b"", b""),
+        "picture-huge-stdin": (["picture", "@stdin", "@input-huge"], picture, b"", b"", b""),
+        "font-huge": (["font", "@input-huge"], square, b"", b"", b""),
+        "font-folder": (["font", "@input-folder"], b"", b"", b"", b""),
+        "font-lowercase-message": (["font"], square, b"", b"", message.replace(b"T", b"@")),
+        "message-missing": (["message", "@no-input"], b"", b"", b"", b""),
+        "message-empty": (["message", "--strict"], b"", b"", b"", b""),
+        "message-stdin-out-nested": (["message", "@stdin", "@out-nested"], b"Nested folders", b"", b"", b""),
+        "message-out-file": (["message", "@out-file"], b"No folder", b"", b"", b""),
+        "message-out-dangling": (["message", "@out-dangling"], b"No folder", b"", b"", b""),
+        "message-languages": (["message"], open(os.path.join(CORPUS, "message", "languages.txt"), "rb").read(), b"",
+                              font, b""),
+        "message-pipe": (["message", "@stdin-pipe"], b"Through a pipe", b"", b"", b""),
+        "message-pipe-huge": (["message", "@stdin-pipe", "@input-huge"], b"Endless", b"", b"", b""),
+        "music-pipe": (["music", "@stdin-pipe"], song, b"", b"", b""),
+        "font-not-a-folder": (["font", "@input-notdir"], square, b"", b"", b""),
+        "picture-out-under-file": (["picture", "@out-under-file"], picture, b"", b"", b""),
+        "music-not-a-module": (["music", "--loop"], picture, b"", b"", b""),
+        "picture-blocked": (["picture", "@folder-at background.bmp"], picture, b"", b"", b""),
+        "font-preview-blocked": (["font", "@folder-at font-preview.png"], square, b"", b"", b""),
+        "message-preview-blocked": (["message", "@folder-at preview.png"], b"Preview", b"", b"", b""),
+        "music-blocked": (["music", "@folder-at music.s3m"], song, b"", b"", b""),
+        "music-names": (["music", "@input-name song\x1b].s3m", "@out-name \x9b\xff"], song, b"", b"", b""),
+    }
+    for name, (words, data, *files) in runs.items():
+        parts = [b"\n".join(w.encode() for w in words), data] + files
+        assert all(PART_MARK not in part for part in parts)
+        put("media_tool", name, PART_MARK.join(parts))
+    lines = {
+        "frames-tv": ["--frames", "0,5-6", "--tv", "On288", "--press", "5:2"],
+        "every-on240": ["--frames", "0-80", "--every", "40", "--tv", "On240"],
+        "gif": ["--gif", "0-6", "--gif-step", "3", "--out", "anim"],
+        "wav": ["--wav", "--seconds", "0.5"],
+        "wav-whole-song": ["--wav"],
+        "frames-long": ["--frames", "0,300,610-612", "--every", "2", "--tv", "On288", "--press", "100:4"],
+        "video-quit": ["--video", "q.mp4", "--frames", "0-8", "--scale", "1", "--press", "3:9"],
+        "frames-wav-quit": ["--frames", "0-4", "--wav", "--seconds", "0.2", "--press", "2:9"],
+        "video-mp4": ["--video", "clip.mp4", "--frames", "0-3", "--scale", "1"],
+        "video-webm": ["--video=clip.webm", "--seconds", "0.1", "--tv", "OnOther"],
+        "video-mkv-press": ["--video", "a/b.mkv", "--frames", "2-4", "--scale", "2", "--press", "4:9"],
+        "video-name-taken": ["--video", "v.mp4", "--frames", "0-1", "--scale", "1", "@name-taken"],
+        "video-name-dangling": ["--video", "v.webm", "--frames", "0-1", "--scale", "1", "@name-dangling"],
+        "frames-out-file": ["--frames", "0", "@out-file"],
+        "frames-out-dangling": ["--frames", "0", "--out", "x", "@out-dangling"],
+        "frames-out-under-file": ["--gif", "0-2", "@out-under-file"],
+        "help": ["--help"],
+        "names": ["--frames", "0", "--out", "caf\u00e9 -x"],
+        "frame-blocked": ["--frames", "3-4", "@folder-at-output"],
+        "gif-blocked": ["--gif", "0-4", "@folder-at-output"],
+        "wav-blocked": ["--wav", "--seconds", "0.1", "@folder-at-output"],
+        "frames-interrupted": ["--frames", "0-630", "--every", "90", "--gif", "0-20", "@interrupt"],
+        "wav-interrupted": ["--wav", "--seconds", "3", "@interrupt"],
+        "video-interrupted": ["--video", "v.mp4", "--frames", "0-80", "--scale", "1", "@interrupt"],
+        "video-blocked": ["--video", "v.mkv", "--frames", "0-1", "--scale", "1", "@folder-at-output"],
+    }
+    for name, words in lines.items():
+        put("capture_writers", name, b"\n".join(w.encode() for w in words))
+
+
 def main():
     # Inputs a campaign found (found-*) stay: each once failed a harness.
-    for name in ("picture", "font", "message", "module", "rewrite", "media_options"):
+    for name in ("picture", "font", "message", "module", "rewrite", "media_options", "background", "media_tool",
+                 "capture_writers"):
         folder = os.path.join(CORPUS, name)
         for seed in os.listdir(folder) if os.path.isdir(folder) else []:
             if not seed.startswith("found-"):
@@ -288,6 +455,7 @@ def main():
     message_seeds()
     module_seeds()
     option_seeds()
+    tool_seeds()
     return 0
 
 

@@ -6,8 +6,6 @@
 #include "music.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // A song is followed for half a minute here instead of twenty minutes.
-  set_music_play_limit(30);
   const std::vector<uint8_t> bytes(data, data + size);
   MusicReport report;
   if (!check_music(bytes, report) && report.problems.empty()) __builtin_trap();

@@ -1,4 +1,5 @@
-// intro-media's picture readers (PNG, JPEG, BMP) on bytes from memory.
+// intro-media's picture readers (PNG, JPEG, BMP) on bytes from memory, at
+// the tool's own pixel limit.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -6,15 +7,11 @@
 
 #include "image_read.h"
 
-// Pictures up to a few million pixels keep each input fast; the size
-// checks themselves are the same at any limit.
-constexpr long FUZZ_MAX_PIXELS = 4L * 1000 * 1000;
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   RgbaImage image;
   std::string error;
-  if (read_image_bytes("input", bytes, image, error, FUZZ_MAX_PIXELS)) {
+  if (read_image_bytes("input", bytes, image, error)) {
     // A picture read is whole: every pixel is there.
     if (image.width <= 0 || image.height <= 0 ||
         image.rgba.size() != size_t(image.width) * size_t(image.height) * 4)

@@ -8,7 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  set_music_play_limit(30);
   // The first byte picks the edits, the rest is the module.
   const uint8_t pick = data[0];
   const std::vector<uint8_t> bytes(data + 1, data + size);
