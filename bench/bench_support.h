@@ -24,12 +24,10 @@ struct BareFrames {
   const StripPlace* frame(long i) const { return &strips[(i % frames) * strips_per_frame]; }
 };
 
-// Frames of one whole pass of the message (823 characters of 20 frames each).
-constexpr int MESSAGE_PASS_FRAMES = MESSAGE_LENGTH * GLYPH_SIZE;
-// Every 21st frame of the pass: each character once, at every one of the 20
-// scroll steps in turn, for a frame cost that stands for the whole message
-// (how many of a strip's pixels a colour-keyed blit writes depends on the letter).
-constexpr int SAMPLE_STRIDE = 21;
+// Every 21st frame of the pass (one more than a character's frames): each
+// character once, at every one of its scroll steps in turn, for a frame cost that stands for the
+// whole message (how many of a strip's pixels a colour-keyed blit writes depends on the letter).
+constexpr int SAMPLE_STRIDE = FRAMES_PER_CHARACTER + 1;
 
 // The scroller's state at every SAMPLE_STRIDE-th frame of the pass.
 std::vector<ScrollerState> sample_message_pass();

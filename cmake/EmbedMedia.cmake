@@ -9,6 +9,9 @@ function(intro_embed_media target output music background font message)
       -DOUTPUT=${output}
       -P ${CMAKE_SOURCE_DIR}/cmake/embed_media.cmake
     DEPENDS ${music} ${background} ${font} ${message} ${CMAKE_SOURCE_DIR}/cmake/embed_media.cmake
+      # the sizes it checks against
+      ${CMAKE_SOURCE_DIR}/src/display/layouts.h ${CMAKE_SOURCE_DIR}/src/fx/wave.h
+      ${CMAKE_SOURCE_DIR}/src/assets/embedded.h
     COMMENT "Checking and embedding the media"
     VERBATIM)
   add_library(${target} STATIC ${output})
@@ -29,7 +32,7 @@ function(intro_media_files dir music background font message)
   endif()
   get_filename_component(dir "${dir}" ABSOLUTE)
   if(NOT IS_DIRECTORY "${dir}")
-    message(FATAL_ERROR "INTRO_MEDIA_DIR: ${dir} is not a folder (build/intro-media makes one, see README.md; -DINTRO_MEDIA_DIR= builds with the committed media)")
+    message(FATAL_ERROR "INTRO_MEDIA_DIR: ${dir} is not a folder (build/intro-media makes one, see makers/intro-media/README.md; -DINTRO_MEDIA_DIR= builds with the committed media)")
   endif()
   set(found "")
   foreach(pair MUSIC:music.s3m BACKGROUND:background.bmp FONT:font.bmp MESSAGE:message.txt)

@@ -4,10 +4,26 @@
 # expected, so the intro never starts with media it cannot show.
 cmake_minimum_required(VERSION 3.16)
 
+# A number the intro's headers define as "constexpr int NAME = N;".
+set(intro_src ${CMAKE_CURRENT_LIST_DIR}/../src)
+function(intro_number header name outvar)
+  file(STRINGS "${intro_src}/${header}" line REGEX "^constexpr int ${name} = [0-9]+;")
+  if(NOT line MATCHES "= ([0-9]+)")
+    message(FATAL_ERROR "embed_media.cmake: no ${name} in src/${header}")
+  endif()
+  set(${outvar} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+intro_number(display/layouts.h SCREEN_WIDTH screen_width)
+intro_number(display/layouts.h SCREEN_HEIGHT screen_height)
+intro_number(fx/wave.h GLYPH_SIZE glyph_size)
+intro_number(assets/embedded.h MESSAGE_LENGTH message_length)
+# One cell a character code, from 32 (space) to 90 ("Z").
+math(EXPR font_width "(90 - 32 + 1) * ${glyph_size}")
+
 function(media_fail file what)
   message(FATAL_ERROR "${file}: ${what}\n"
     "build/intro-media makes a file of the right form from your own picture, font, text or module "
-    "(README.md, \"Make it your own\").")
+    "(makers/intro-media/README.md).")
 endfunction()
 
 # Unsigned little-endian integer of n bytes at byte offset off of a hex dump.
@@ -68,11 +84,11 @@ function(check_bmp file hex size width height bpp colours)
 endfunction()
 
 function(check_background file hex size)
-  check_bmp("${file}" "${hex}" ${size} 320 240 8 256)
+  check_bmp("${file}" "${hex}" ${size} ${screen_width} ${screen_height} 8 256)
 endfunction()
 
 function(check_font file hex size)
-  check_bmp("${file}" "${hex}" ${size} 1180 20 4 16)
+  check_bmp("${file}" "${hex}" ${size} ${font_width} ${glyph_size} 4 16)
   # Palette: black at 0, magenta at 1, red at 2 (stored as B G R 0), black elsewhere.
   string(SUBSTRING "${hex}" 108 128 palette)
   set(expected "00000000ff00ff000000ff00")
@@ -85,8 +101,8 @@ function(check_font file hex size)
 endfunction()
 
 function(check_message file hex size)
-  if(NOT size EQUAL 823)
-    media_fail("${file}" "expected exactly 823 characters (no newline), found ${size} bytes")
+  if(NOT size EQUAL message_length)
+    media_fail("${file}" "expected exactly ${message_length} characters (no newline), found ${size} bytes")
   endif()
   # Every character between 32 (space) and 90 ("Z"): byte pairs 20..5a.
   if(NOT hex MATCHES "^([2-4][0-9a-f]|5[0-9a])*$")

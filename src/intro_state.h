@@ -10,7 +10,7 @@
 
 // Wave scroller position, all zero at the start.
 struct ScrollerState {
-  int scroll_x;        // left edge of the first column, 0 down to -19
+  int scroll_x;        // left edge of the first column, 0 down to -(GLYPH_SIZE - SCROLL_STEP)
   uint8_t phase_base;  // cosine-table index of the first column's first strip
   int text_pos;        // message index shown in the first column, 0..822
 };
@@ -45,6 +45,8 @@ struct IntroState {
   bool tv_out;
   uint8_t tv_x;
   uint8_t tv_y;
+  uint8_t tv_x_max;  // how far the pad can move the picture (display/layouts.h)
+  uint8_t tv_y_max;
   SDL_Surface* display;
   bool display_blanked;  // new, or cleared by a pad press, since a frame was last shown
   SDL_Surface* back_buffer;

@@ -34,7 +34,7 @@ if [ -z "${DISPLAY:-}" ]; then
     echo "No display: DISPLAY is not set, so the intro cannot open its window." >&2
   fi
   echo "The intro is built in build/stage/intro; run it from an X or XWayland session," >&2
-  echo "or see it without a display through the capture tool described in README.md." >&2
+  echo "or see it without a display through the capture tool described in makers/intro-capture/README.md." >&2
   exit 1
 fi
 cd build/stage

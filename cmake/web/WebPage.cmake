@@ -23,12 +23,14 @@ set_target_properties(intro PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${INTRO_WEB_OUTP
 target_link_options(intro_single PRIVATE -sSINGLE_FILE=1)
 
 set(page_script ${CMAKE_SOURCE_DIR}/cmake/web/make_page.cmake)
+# The page's ?tv= names are the TV layouts' (src/display/layouts.h), written in.
+string(REPLACE ";" "," page_tv_states "${INTRO_TV_STATES}")
 add_custom_command(OUTPUT ${INTRO_WEB_OUTPUT_DIR}/index.html
   COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web_dir}/page.html -DOUTPUT=${INTRO_WEB_OUTPUT_DIR}/index.html
-    -DSCRIPT_SRC=intro.js -P ${page_script}
-  DEPENDS ${web_dir}/page.html ${page_script})
+    -DTV_STATES=${page_tv_states} -DSCRIPT_SRC=intro.js -P ${page_script}
+  DEPENDS ${web_dir}/page.html ${page_script} ${INTRO_LAYOUTS_HEADER})
 add_custom_command(OUTPUT ${INTRO_WEB_OUTPUT_DIR}/intro.html
   COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${web_dir}/page.html -DOUTPUT=${INTRO_WEB_OUTPUT_DIR}/intro.html
-    -DSCRIPT_FILE=$<TARGET_FILE:intro_single> -P ${page_script}
-  DEPENDS ${web_dir}/page.html ${page_script} intro_single)
+    -DTV_STATES=${page_tv_states} -DSCRIPT_FILE=$<TARGET_FILE:intro_single> -P ${page_script}
+  DEPENDS ${web_dir}/page.html ${page_script} ${INTRO_LAYOUTS_HEADER} intro_single)
 add_custom_target(web_page ALL DEPENDS ${INTRO_WEB_OUTPUT_DIR}/index.html ${INTRO_WEB_OUTPUT_DIR}/intro.html intro)

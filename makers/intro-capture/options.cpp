@@ -13,17 +13,19 @@
 
 namespace {
 
+// @FRAME_RATE@, @PASS_LAST@ (the last frame of one pass of the message) and
+// the @TV_LAYOUTS@ line are filled in by usage_text() from the intro's own numbers.
 const char USAGE[] =
     "usage: intro-capture [options]\n"
     "Renders the QUORVAN intro without a window and without pacing: frames as PNG\n"
     "files, an animated GIF and the soundtrack as a WAV file, all into one folder.\n"
-    "Frame 0 is the first frame shown; the intro shows 60 frames a second.\n"
+    "Frame 0 is the first frame shown; the intro shows @FRAME_RATE@ frames a second.\n"
     "\n"
     "  --out DIR        folder for the files written (default: capture); made if missing\n"
     "  --frames LIST    frames saved as DIR/frame-NNNNN.png; LIST is comma-separated\n"
     "                   frame numbers N and ranges A-B (inclusive), e.g. 0-599 or 0,20,40-45\n"
     "  --every K        save every K-th frame of each range (A, A+K, A+2K, ...); without\n"
-    "                   --frames, every K-th frame of one pass of the message (0-16459)\n"
+    "                   --frames, every K-th frame of one pass of the message (0-@PASS_LAST@)\n"
     "  --gif A-B        write DIR/scroller.gif, a looping animation of frames A to B\n"
     "  --gif-step K     put every K-th frame into the animation (default 2: 30 pictures a\n"
     "                   second; GIF viewers slow down steps of 1)\n"
@@ -37,10 +39,9 @@ const char USAGE[] =
     "                   sites and browsers), .webm (VP9 and Opus) or .mkv (lossless:\n"
     "                   H.264 RGB at quantiser 0, and FLAC); the range is --frames A-B\n"
     "                   or --seconds S from frame 0, by default one pass of the message\n"
-    "                   (frames 0-16459); a progress line on stderr when it is a terminal\n"
+    "                   (frames 0-@PASS_LAST@); a progress line on stderr when it is a terminal\n"
     "  --scale K        video only: each pixel as a K x K block, 1 to 4 (default 3)\n"
-    "  --tv MODE        the TV layout: Off (default, 320x240), On240 (360x240),\n"
-    "                   On288 (360x288) or OnOther (320x240)\n"
+    "@TV_LAYOUTS@"
     "  --press LIST     pad presses F:B, comma-separated: button B is pressed right after\n"
     "                   frame F is shown (0 up, 2 left, 4 down, 6 right, 9 Select); on a TV\n"
     "                   layout frame F+1 shows the moved picture; 9 ends the intro after F\n"
@@ -160,15 +161,52 @@ bool parse_presses(const std::string& text, std::vector<PadPress>& presses, std:
   return true;
 }
 
+// "A, B, C or D", the TV layouts' names.
+std::string tv_layout_names() {
+  std::string names;
+  for (int i = 0; i < TV_LAYOUT_COUNT; ++i) {
+    if (i > 0) names += i + 1 == TV_LAYOUT_COUNT ? " or " : ", ";
+    names += TV_LAYOUTS[i].name;
+  }
+  return names;
+}
+
 bool parse_tv(const std::string& text, TvOutMode& mode, std::string& error) {
-  for (TvOutMode m : {TvOutMode::Off, TvOutMode::On240, TvOutMode::On288, TvOutMode::OnOther}) {
-    if (text == tv_mode_name(m)) {
-      mode = m;
+  for (const TvLayout& layout : TV_LAYOUTS) {
+    if (text == layout.name) {
+      mode = layout.mode;
       return true;
     }
   }
-  error = "unknown TV layout '" + text + "' (Off, On240, On288 or OnOther)";
+  error = "unknown TV layout '" + text + "' (" + tv_layout_names() + ")";
   return false;
+}
+
+// The --tv lines of the usage: each layout with its display's size,
+// wrapped before 80 columns under the option's text.
+std::string tv_usage_lines() {
+  const std::string indent(19, ' ');
+  std::string text = "  --tv MODE        the TV layout:";
+  size_t line_start = 0;
+  for (int i = 0; i < TV_LAYOUT_COUNT; ++i) {
+    const TvLayout& l = TV_LAYOUTS[i];
+    std::string item = i + 1 == TV_LAYOUT_COUNT && i > 0 ? "or " : "";
+    item += std::string(l.name) + " (" + (i == 0 ? "default, " : "") + std::to_string(l.width) +
+            "x" + std::to_string(l.height) + ")" + (i + 2 < TV_LAYOUT_COUNT ? "," : "");
+    if (text.size() - line_start + 1 + item.size() > 80) {
+      text += "\n";
+      line_start = text.size();
+      text += indent + item;
+    } else {
+      text += " " + item;
+    }
+  }
+  return text + "\n";
+}
+
+void fill_in(std::string& text, const std::string& field, const std::string& value) {
+  for (size_t at = text.find(field); at != std::string::npos; at = text.find(field, at))
+    text.replace(at, field.size(), value);
 }
 
 bool parse_seconds(const std::string& text, double& seconds, std::string& error) {
@@ -353,7 +391,16 @@ bool parse_options(int argc, char** argv, CaptureOptions& options, std::string& 
   return check_combination(options, given, error);
 }
 
-const char* usage_text() { return USAGE; }
+const char* usage_text() {
+  static const std::string text = [] {
+    std::string t = USAGE;
+    fill_in(t, "@FRAME_RATE@", std::to_string(FRAME_RATE));
+    fill_in(t, "@PASS_LAST@", std::to_string(MESSAGE_PASS_FRAMES - 1));
+    fill_in(t, "@TV_LAYOUTS@", tv_usage_lines());
+    return t;
+  }();
+  return text.c_str();
+}
 
 bool png_wanted(const CaptureOptions& o, long n) {
   if (o.frames.empty()) {
@@ -375,16 +422,4 @@ long last_frame_needed(const CaptureOptions& o) {
   return last;
 }
 
-const char* tv_mode_name(TvOutMode mode) {
-  switch (mode) {
-    case TvOutMode::On240:
-      return "On240";
-    case TvOutMode::On288:
-      return "On288";
-    case TvOutMode::OnOther:
-      return "OnOther";
-    case TvOutMode::Off:
-      break;
-  }
-  return "Off";
-}
+const char* tv_mode_name(TvOutMode mode) { return tv_layout(mode).name; }

@@ -7,7 +7,7 @@
 
 #include "assets/embedded.h"
 #include "display/tv_probe.h"
-#include "fx/scroller.h"
+#include "fx/wave.h"
 
 // Inclusive frame numbers; frame 0 is the first frame shown.
 struct FrameRange {
@@ -46,8 +46,6 @@ struct CaptureOptions {
 constexpr long MAX_FRAME = 999999;
 constexpr long MAX_GIF_PICTURES = 600;
 constexpr int MAX_VIDEO_SCALE = 4;
-// One pass of the message: each character takes one glyph width of frames.
-constexpr long MESSAGE_PASS_FRAMES = static_cast<long>(MESSAGE_LENGTH) * GLYPH_SIZE;
 
 // Fills `options` from argv; on a mistake returns false with `error` set.
 bool parse_options(int argc, char** argv, CaptureOptions& options, std::string& error);

@@ -310,16 +310,15 @@ int do_message(const MediaOptions& a) {
   if (r.changes_unlisted > 0)
     std::printf("Changed in %zu more places (not listed).\n", r.changes_unlisted);
   const double pass = message_pass_seconds();
-  const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND;
+  const double start = double(LEAD_SPACES) * FRAMES_PER_CHARACTER / FRAME_RATE;
   std::printf(
       "%d characters of text, %d spaces after it; one pass of the message takes %.1f s "
       "(%d characters of %d frames at %d frames/s): your text enters after %.1f s and its last "
       "character after %.1f s.\n",
       r.used, MESSAGE_LENGTH - LEAD_SPACES - r.used, pass, MESSAGE_LENGTH, FRAMES_PER_CHARACTER,
-      FRAMES_PER_SECOND, start,
-      double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAMES_PER_SECOND);
+      FRAME_RATE, start, double(LEAD_SPACES + r.used) * FRAMES_PER_CHARACTER / FRAME_RATE);
   if (a.preview) {
-    std::printf("The message, in lines of 60 (spaces to 823 follow):\n");
+    std::printf("The message, in lines of 60 (spaces to %d follow):\n", MESSAGE_LENGTH);
     for (int i = 0; i < LEAD_SPACES + r.used; i += 60)
       std::printf("  |%s|\n", r.text.substr(size_t(i), 60).c_str());
     std::printf("(--preview: nothing written)\n");
@@ -329,7 +328,7 @@ int do_message(const MediaOptions& a) {
   const std::string path = a.out + "/message.txt";
   if (!write_whole_file(path, std::vector<uint8_t>(r.text.begin(), r.text.end()), error))
     return refuse(error);
-  std::printf("Wrote %s (823 characters, no newline).\n", printable(path).c_str());
+  std::printf("Wrote %s (%d characters, no newline).\n", printable(path).c_str(), MESSAGE_LENGTH);
   check_font_against_message(a.out);
   const bool previewed = preview_folder(a.out);
   next_steps(a.out);

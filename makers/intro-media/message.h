@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "fx/wave.h"
+
 constexpr int LEAD_SPACES = 20;
-constexpr int FRAMES_PER_CHARACTER = 20;
-constexpr int FRAMES_PER_SECOND = 60;
 
 struct MessageResult {
   std::string text;                   // the whole 823 characters, when accepted

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "assets/embedded.h"
+#include "fx/wave.h"
 #include "handheld_load.h"
 #include "music/driver_memory.h"
 #include "music/music.h"
@@ -171,7 +172,7 @@ void play(const std::vector<uint8_t>& bytes, MusicReport& r) {
 
 void set_music_play_limit(double seconds) { play_limit_seconds = seconds; }
 
-double message_pass_seconds() { return double(MESSAGE_LENGTH) * 20 / 60; }
+double message_pass_seconds() { return MESSAGE_PASS_SECONDS; }
 
 bool check_music(const std::vector<uint8_t>& b, MusicReport& r) {
   r = MusicReport{};

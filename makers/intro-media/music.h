@@ -33,7 +33,7 @@ constexpr double MUSIC_PLAY_LIMIT_SECONDS = 20 * 60;
 // Follows songs for `seconds` instead (the fuzz harnesses keep each input short).
 void set_music_play_limit(double seconds);
 
-// One pass of the message in seconds: 823 characters of 20 frames at 60 a second.
+// One pass of the message in seconds (MESSAGE_PASS_SECONDS).
 double message_pass_seconds();
 
 // Changes a maker may ask for on the module's bytes.

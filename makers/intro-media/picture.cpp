@@ -3,6 +3,8 @@
 #include "picture.h"
 
 #include "bmp_file.h"
+#include "display/layouts.h"
+#include "fx/dim.h"
 
 #include <libimagequant.h>
 
@@ -13,8 +15,8 @@
 
 namespace {
 
-constexpr int W = 320;
-constexpr int H = 240;
+constexpr int W = SCREEN_WIDTH;
+constexpr int H = SCREEN_HEIGHT;
 
 // The 16-bit display keeps 5, 6 and 5 bits; SDL widens them back by
 // repeating the top bits.
@@ -28,7 +30,7 @@ void to_display(const uint8_t in[3], int out[3]) {
 // The intro's dimming of one displayed colour, packed back to 16 bits.
 void dimmed_display(const int in[3], int out[3]) {
   uint8_t d[3];
-  for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(in[c] * 13 / 20);
+  for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(dim_level(in[c]));
   to_display(d, out);
 }
 

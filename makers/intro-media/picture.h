@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fx/wave.h"
 #include "image_read.h"
 
 enum class FitMode { Fill, Fit, Crop };
@@ -40,5 +41,5 @@ bool make_background(const RgbaImage& image, const PictureOptions& options, Pict
 
 // Rows the band can reach, and the share of readable band pixels below
 // which the tool warns.
-constexpr int BAND_TOP = 46;
-constexpr int BAND_BOTTOM = 192;
+constexpr int BAND_TOP = SCROLL_BAND_TOP;
+constexpr int BAND_BOTTOM = SCROLL_BAND_BOTTOM;

@@ -1,19 +1,17 @@
-// The hand-over by exec: the game first, then the menu.
+// The hand-over by exec: each target of the list in turn.
 #include "app/hand_over.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-const HandOverTargets HAND_OVER_TARGETS = {"quorvan.gam", "/usr/gp2x", "gp2xmenu"};
-
 int hand_over(const HandOverTargets& targets) {
-  // exec discards whatever stdio still buffers, the progress lines included.
-  std::fflush(stdout);
-  execl(targets.game, targets.game, static_cast<char*>(nullptr));
-  if (chdir(targets.menu_dir) == 0) {
+  for (int i = 0; i < targets.count; ++i) {
+    const HandOverTarget& target = targets.list[i];
+    if (target.folder != nullptr && chdir(target.folder) != 0) continue;
+    // exec discards whatever stdio still buffers, the progress lines included.
     std::fflush(stdout);
-    execl(targets.menu, targets.menu, static_cast<char*>(nullptr));
+    execl(target.program, target.program, static_cast<char*>(nullptr));
   }
   return 0;
 }

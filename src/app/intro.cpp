@@ -26,14 +26,23 @@ bool start_up(IntroState& s) {
   // The library brings video up before audio and the joystick: only a
   // failure to bring up video stops the intro.
   if (start_video_library(SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) != 0) {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+      report_no_display(SDL_GetError());
+      return false;
+    }
     if (SDL_WasInit(SDL_INIT_JOYSTICK) == 0) SDL_InitSubSystem(SDL_INIT_JOYSTICK);
   }
   // A driver that draws nowhere a player looks is no display either.
-  if (!video_driver_shows_pictures()) return false;
+  if (!video_driver_shows_pictures()) {
+    report_no_display("SDL found only a text-mode video driver");
+    return false;
+  }
   setup_display(s);
   // Without a display no button press could ever arrive: skip the intro.
-  if (s.display == nullptr || s.back_buffer == nullptr) return false;
+  if (s.display == nullptr || s.back_buffer == nullptr) {
+    report_no_display(SDL_GetError());
+    return false;
+  }
   SDL_ShowCursor(0);
   // Installing the keyboard's event filter empties the queue: it goes first,
   // so that a button already held when the joystick opens is not lost.

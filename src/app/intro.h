@@ -14,7 +14,7 @@ bool start_up(IntroState& s);
 bool prepare_pictures(IntroState& s);
 
 // Draws the next frame into the back buffer: the picture, then the band,
-// and moves the band on by one pixel.
+// and moves the band on by one scroll step (SCROLL_STEP, fx/wave.h).
 void draw_frame(IntroState& s);
 
 // One frame: draw_frame, then presentation, pacing, music, events.

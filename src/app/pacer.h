@@ -3,9 +3,8 @@
 // which NTP, a wake from suspend or a person can step: a step re-arms the grid.
 #pragma once
 
+#include "app/frame_rate.h"
 #include "intro_state.h"
-
-constexpr int FRAME_RATE = 60;
 
 // The wall clock (gettimeofday).
 ClockTime read_wall_clock();

@@ -1,37 +1,29 @@
 // Display set-up, frame presentation and the TV offsets.
 #include "display/display.h"
 
-DisplayLayout display_layout(TvOutMode mode) {
-  switch (mode) {
-    case TvOutMode::On288:
-      return {TV_WIDTH, TV_HEIGHT, 7, 17, true};
-    case TvOutMode::On240:
-      return {TV_WIDTH, SCREEN_HEIGHT, 7, 0, true};
-    case TvOutMode::OnOther:
-      // An unknown TV line count has no mode of its own: show the handheld
-      // screen's layout rather than nothing, so the intro can still be seen and left.
-    case TvOutMode::Off:
-      break;
-  }
-  return {SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, false};
-}
+// An unknown TV line count (OnOther) has no mode of its own: its row is the
+// handheld screen's layout rather than nothing, so the intro can still be
+// seen and left.
+const TvLayout& display_layout(TvOutMode mode) { return tv_layout(mode); }
 
 DisplayOpener display_opener = open_display;
 
 void setup_display(IntroState& s) { setup_display(s, probe_tv_out()); }
 
 void setup_display(IntroState& s, TvOutMode mode) {
-  DisplayLayout layout = display_layout(mode);
-  s.display = display_opener(layout.width, layout.height);
-  if (s.display == nullptr && layout.tv_out) {
+  const TvLayout* layout = &display_layout(mode);
+  s.display = display_opener(layout->width, layout->height);
+  if (s.display == nullptr && layout->tv_out) {
     // The handheld's framebuffer console cannot give a TV size: show the
     // handheld screen's layout (pad inert) rather than skip the intro.
-    layout = display_layout(TvOutMode::Off);
-    s.display = display_opener(layout.width, layout.height);
+    layout = &display_layout(TvOutMode::Off);
+    s.display = display_opener(layout->width, layout->height);
   }
-  s.tv_out = layout.tv_out;
-  s.tv_x = layout.tv_x;
-  s.tv_y = layout.tv_y;
+  s.tv_out = layout->tv_out;
+  s.tv_x = layout->start_x;
+  s.tv_y = layout->start_y;
+  s.tv_x_max = layout->x_max;
+  s.tv_y_max = layout->y_max;
   // Nothing of a new display has been shown yet: its first picture is all of it.
   s.display_blanked = true;
   s.back_buffer = SDL_CreateRGBSurface(SDL_HWSURFACE, SCREEN_WIDTH, SCREEN_HEIGHT, 16, 0xF800,
@@ -75,14 +67,14 @@ void adjust_tv_offset(IntroState& s, TvDirection direction) {
       if (s.tv_x > 0) --s.tv_x;
       break;
     case TvDirection::Down:
-      if (s.tv_y < TV_Y_MAX) ++s.tv_y;
+      if (s.tv_y < s.tv_y_max) ++s.tv_y;
       break;
     case TvDirection::Right:
-      if (s.tv_x < TV_X_MAX) ++s.tv_x;
+      if (s.tv_x < s.tv_x_max) ++s.tv_x;
       break;
   }
   // Blank the whole TV picture: the next frame is drawn at the new place.
-  fill_region(s.display, 0, 0, TV_WIDTH, TV_HEIGHT, s.clear_pixel);
+  fill_region(s.display, 0, 0, s.display->w, s.display->h, s.clear_pixel);
   s.display_blanked = true;
 }
 

@@ -4,26 +4,13 @@
 
 #include "display/tv_probe.h"
 #include "intro_state.h"
-
-constexpr int SCREEN_WIDTH = 320;
-constexpr int SCREEN_HEIGHT = 240;
-constexpr int TV_WIDTH = 360;
-constexpr int TV_HEIGHT = 288;
-constexpr int TV_X_MAX = TV_WIDTH - SCREEN_WIDTH;    // 40
-constexpr int TV_Y_MAX = TV_HEIGHT - SCREEN_HEIGHT;  // 48
+#include "platform.h"  // the display's platform part: open_display, present_rect, ...
 
 enum class TvDirection { Up, Left, Down, Right };
 
-// The video mode and TV offsets for one probe result.
-struct DisplayLayout {
-  int width;
-  int height;
-  uint8_t tv_x;
-  uint8_t tv_y;
-  bool tv_out;
-};
-
-DisplayLayout display_layout(TvOutMode mode);
+// The video mode, the TV offsets and their limits for one probe result: its
+// row of TV_LAYOUTS (display/layouts.h).
+const TvLayout& display_layout(TvOutMode mode);
 
 // How setup_display opens the display (open_display); tests stand in for a
 // framebuffer that cannot give the TV sizes.
@@ -42,17 +29,6 @@ SDL_Rect clip_to_surface(const SDL_Surface* surface, int x, int y, int w, int h)
 
 void show_back_buffer(IntroState& s);
 void adjust_tv_offset(IntroState& s, TvDirection direction);
-
-// Platform part of the display (display_desktop.cpp, display_handheld.cpp).
-// SDL_Init with these flags, as the platform needs it brought up.
-int start_video_library(Uint32 flags);
-// False when the video driver that SDL chose cannot show the intro to a player.
-bool video_driver_shows_pictures();
-// Sets the video mode; the surface that frames are drawn on and presented
-// from, or null when the library refused the mode.
-SDL_Surface* open_display(int width, int height);
-// Makes a rectangle of the display visible; it lies inside the display.
-void present_rect(SDL_Surface* display, const SDL_Rect& area);
 
 void blit_region(SDL_Surface* src, SDL_Surface* dst, int sx, int sy, int dx, int dy, int w, int h);
 void fill_region(SDL_Surface* surface, int x, int y, int w, int h, Uint32 pixel);

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display/scale.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,6 +26,13 @@ int start_video_library(Uint32 flags) {
     unsetenv("CACA_DRIVER");
   }
   return result;
+}
+
+// Standard output is the game's (a pipe in the tests): the reason goes to
+// standard error, so that a person who sees no window knows why.
+void report_no_display(const char* reason) {
+  std::fprintf(stderr, "intro: no display to show the intro on (%s); the game starts at once\n",
+               reason);
 }
 
 bool video_driver_shows_pictures() {

@@ -13,3 +13,7 @@ SDL_Surface* open_display(int width, int height) {
 void present_rect(SDL_Surface* display, const SDL_Rect& area) {
   SDL_UpdateRect(display, area.x, area.y, area.w, area.h);
 }
+
+// The handheld's output stays as the firmware's programs leave it: the menu
+// or the game follows at once.
+void report_no_display(const char*) {}

@@ -13,7 +13,8 @@
 namespace {
 
 uint32_t rgba_of[65536];  // little-endian R, G, B, A bytes of each 16-bit pixel
-uint32_t canvas_pixels[TV_WIDTH * TV_HEIGHT];
+// As large as the largest layout's display, so that every TV state fits.
+uint32_t canvas_pixels[LARGEST_DISPLAY_PIXELS];
 
 void build_table(const SDL_PixelFormat* f) {
   for (Uint32 p = 0; p < 65536; ++p) {
@@ -47,12 +48,15 @@ int start_video_library(Uint32 flags) {
 bool video_driver_shows_pictures() { return true; }
 
 SDL_Surface* open_display(int width, int height) {
-  if (width > TV_WIDTH || height > TV_HEIGHT) return nullptr;  // larger than the canvas buffer
+  if (width * height > LARGEST_DISPLAY_PIXELS) return nullptr;  // larger than the canvas buffer
   SDL_Surface* display = SDL_SetVideoMode(width, height, 16, SDL_HWSURFACE);
   if (display == nullptr || display->format->BytesPerPixel != 2) return nullptr;
   build_table(display->format);
   return display;
 }
+
+// The page shows its own notice when the program cannot run.
+void report_no_display(const char*) {}
 
 void present_rect(SDL_Surface* display, const SDL_Rect& area) {
   widen(display, area.x, area.y, area.w, area.h);

@@ -3,8 +3,8 @@
 
 TvOutMode decode_tv_registers(uint16_t control, uint16_t lines_minus_one) {
   if ((control & TV_OUTPUT_BIT) == 0) return TvOutMode::Off;
-  if (lines_minus_one == 287) return TvOutMode::On288;
-  if (lines_minus_one == 239) return TvOutMode::On240;
+  for (const TvLayout& layout : TV_LAYOUTS)
+    if (layout.tv_lines != 0 && lines_minus_one == layout.tv_lines - 1) return layout.mode;
   return TvOutMode::OnOther;
 }
 

@@ -1,9 +1,11 @@
 // Background dimming, once at start-up.
 #include "fx/dim.h"
 
+#include <SDL.h>
+
 void build_dim_table(uint8_t table[256]) {
   for (int v = 0; v < 256; ++v) {
-    table[v] = static_cast<uint8_t>(static_cast<double>(v) * DIM_FACTOR);
+    table[v] = static_cast<uint8_t>(dim_level(v));
   }
 }
 

@@ -44,8 +44,8 @@ void draw_scroller(IntroState& s) {
 }
 
 void advance_scroller(ScrollerState& scroller) {
-  --scroller.scroll_x;
-  ++scroller.phase_base;
+  scroller.scroll_x -= SCROLL_STEP;
+  scroller.phase_base = static_cast<uint8_t>(scroller.phase_base + SCROLL_STEP);
   if (scroller.scroll_x == -GLYPH_SIZE) {
     if (++scroller.text_pos == MESSAGE_LENGTH) scroller.text_pos = 0;
     scroller.phase_base = static_cast<uint8_t>(scroller.phase_base + PHASE_STEP_PER_COLUMN);

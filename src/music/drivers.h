@@ -1,6 +1,5 @@
-// Output drivers for the module player: platform code.
+// Output drivers for the module player: platform code (platform.h:
+// register_output_drivers, in drivers_PLATFORM.cpp).
 #pragma once
 
-// Registers the output drivers in the order the library should try them;
-// `oss_options` go to the OSS driver's own option parser.
-void register_output_drivers(const char* oss_options);
+#include "platform.h"

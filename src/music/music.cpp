@@ -70,9 +70,11 @@ void setup_music(IntroState& s) {
 void init_music_and_load(IntroState& s) {
   md_mixfreq = MIX_FREQUENCY;
   md_mode = MIX_MODE;
-  // With the silent driver registered last, initialisation finds a driver
-  // even without a sound device; should it fail all the same, the intro
-  // stays silent rather than loading into an uninitialised mixer.
+  // On the desktop and in the browser the silent driver is registered last,
+  // so initialisation finds a driver even without a sound device; the
+  // handheld registers OSS alone, and there it fails without /dev/dsp.
+  // Whenever it fails, the intro stays silent rather than loading into an
+  // uninitialised mixer.
   s.music_init_called = true;
   if (MikMod_Init("") != 0) return;
   s.music_ready = true;

@@ -8,7 +8,7 @@ extern "C" {
 
 // performance.timeOrigin + performance.now(), in milliseconds.
 double intro_page_clock_ms();
-// The page address's ?tv= layout as a TvOutMode value (0 = Off when absent).
+// The page address's ?tv= layout as an index of TV_LAYOUTS (0 = Off when absent).
 int intro_page_tv_mode();
 // The page address's ?stop=N: the last frame to show; -1 when absent.
 int intro_page_stop_frame();
@@ -17,8 +17,10 @@ int intro_page_stop_frame();
 void intro_page_show(const uint8_t* rgba, int width, int height);
 // Frame `frame` (counted from 0) is on the canvas; `stopped`: it is the last.
 void intro_page_frame_shown(int frame, int stopped);
-// The intro has ended: the page shows what the handheld would start now.
-void intro_page_hand_over(const char* game, const char* menu_dir, const char* menu);
+// The intro has ended: the page shows what the handheld would start now
+// (`program`), and what it would start instead when that cannot be
+// (`fallbacks`, "FOLDER/PROGRAM or ..."; empty when nothing).
+void intro_page_hand_over(const char* program, const char* fallbacks);
 
 // The page's sound output, made when the person started the intro. Open is
 // false when there is none or it does not run at `rate` Hz.

@@ -16,8 +16,8 @@ mergeInto(LibraryManager.library, {
   intro_page_frame_shown: function (frame, stopped) {
     Module.page.frameShown(frame, stopped !== 0);
   },
-  intro_page_hand_over: function (game, menuDir, menu) {
-    Module.page.handOver(UTF8ToString(game), UTF8ToString(menuDir), UTF8ToString(menu));
+  intro_page_hand_over: function (program, fallbacks) {
+    Module.page.handOver(UTF8ToString(program), UTF8ToString(fallbacks));
   },
   intro_audio_open: function (rate, channels) {
     return Module.page.audio.open(rate, channels) ? 1 : 0;

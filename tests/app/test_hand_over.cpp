@@ -44,7 +44,8 @@ TEST(HandOver, GameMenuAndNeither) {
   const std::string record = root + "/record";
   mkdir(game_dir.c_str(), 0755);
   mkdir(menu_dir.c_str(), 0755);
-  const HandOverTargets targets = {"quorvan.gam", menu_dir.c_str(), "gp2xmenu"};
+  const HandOverTarget list[] = {{nullptr, "quorvan.gam"}, {menu_dir.c_str(), "gp2xmenu"}};
+  const HandOverTargets targets = {list, 2};
 
   // Game present: it runs with itself as its only argument.
   write_file(game_dir + "/quorvan.gam", recorder(record), true);
@@ -65,6 +66,34 @@ TEST(HandOver, GameMenuAndNeither) {
   unlink((menu_dir + "/gp2xmenu").c_str());
   unlink((record + ".menu").c_str());
   Outcome none = hand_over_from(game_dir, targets, record);
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.record, "");
+}
+
+// The list is walked in its order: a later target runs only when every one
+// before it could not, and one whose folder is missing is passed over.
+TEST(HandOver, ThirdTargetAfterAMissingFolder) {
+  const TempFolder temp;
+  const std::string& root = temp.path();
+  const std::string game_dir = root + "/game";
+  const std::string last_dir = root + "/last";
+  const std::string record = root + "/record";
+  mkdir(game_dir.c_str(), 0755);
+  mkdir(last_dir.c_str(), 0755);
+  const std::string missing_dir = root + "/missing";
+  const HandOverTarget list[] = {
+      {nullptr, "quorvan.gam"}, {missing_dir.c_str(), "gp2xmenu"}, {last_dir.c_str(), "fallback"}};
+  write_file(last_dir + "/fallback", recorder(record), true);
+  // A program of the missing folder's name in the game's folder must not run.
+  write_file(game_dir + "/gp2xmenu", recorder(record + ".wrong"), true);
+  Outcome last = hand_over_from(game_dir, HandOverTargets{list, 3}, record);
+  EXPECT_EQ(last.status, 0);
+  EXPECT_EQ(last.record, "0|fallback|" + last_dir + "\n");
+  EXPECT_EQ(read_file(record + ".wrong"), "");
+
+  // The same list cut to its first two: nothing to start, a normal end.
+  unlink(record.c_str());
+  Outcome none = hand_over_from(game_dir, HandOverTargets{list, 2}, record);
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.record, "");
 }

@@ -92,6 +92,10 @@ TEST(IntroRun, WithoutADisplayTheIntroIsSkippedAndTheGameStillStarts) {
     EXPECT_TRUE(r.out == GAME_LINE)
         << c.what << ": " << r.out.size()
         << " bytes on standard output, starting: " << r.out.substr(0, 160);
+    // Not without a word: standard error says why no window came.
+    EXPECT_NE(r.err.find("intro: no display to show the intro on ("), std::string::npos)
+        << c.what << "\nstderr:\n"
+        << r.err;
   }
 }
 

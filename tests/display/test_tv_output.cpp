@@ -41,22 +41,29 @@ TEST(TvRegisters, ReadsBothRegistersAtTheirOffsetsInTheWindow) {
 TEST(TvLayout, ModeAndStartingOffsetPerProbeResult) {
   struct Case {
     TvOutMode mode;
-    int width, height, tv_x, tv_y;
+    const char* name;
+    int width, height, tv_x, tv_y, x_max, y_max;
     bool tv_out;
   };
   const Case cases[] = {
-      {TvOutMode::Off, 320, 240, 0, 0, false},
-      {TvOutMode::On288, 360, 288, 7, 17, true},
-      {TvOutMode::On240, 360, 240, 7, 0, true},
+      {TvOutMode::Off, "Off", 320, 240, 0, 0, 0, 0, false},
+      {TvOutMode::On288, "On288", 360, 288, 7, 17, 40, 48, true},
+      // The same limits as on 288 lines: moved down, the picture's bottom is cut off.
+      {TvOutMode::On240, "On240", 360, 240, 7, 0, 40, 48, true},
       // Unknown line count: the handheld screen's layout, so something is shown.
-      {TvOutMode::OnOther, 320, 240, 0, 0, false},
+      {TvOutMode::OnOther, "OnOther", 320, 240, 0, 0, 0, 0, false},
   };
+  EXPECT_EQ(TV_LAYOUT_COUNT, 4);
   for (const Case& c : cases) {
-    const DisplayLayout layout = display_layout(c.mode);
+    const TvLayout& layout = display_layout(c.mode);
+    EXPECT_EQ(layout.mode, c.mode);
+    EXPECT_STREQ(layout.name, c.name);
     EXPECT_EQ(layout.width, c.width);
     EXPECT_EQ(layout.height, c.height);
-    EXPECT_EQ(layout.tv_x, c.tv_x);
-    EXPECT_EQ(layout.tv_y, c.tv_y);
+    EXPECT_EQ(layout.start_x, c.tv_x);
+    EXPECT_EQ(layout.start_y, c.tv_y);
+    EXPECT_EQ(layout.x_max, c.x_max);
+    EXPECT_EQ(layout.y_max, c.y_max);
     EXPECT_EQ(layout.tv_out, c.tv_out);
   }
 }

@@ -468,8 +468,8 @@ struct TvCase {
 };
 const TvCase tv_cases[] = {
     {"Off", 0x0000, 287, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, false},
-    {"On288", 0x0100, 287, TV_WIDTH, 288, 7, 17, true},
-    {"On240", 0x0100, 239, TV_WIDTH, 240, 7, 0, true},
+    {"On288", 0x0100, 287, 360, 288, 7, 17, true},
+    {"On240", 0x0100, 239, 360, 240, 7, 0, true},
     {"OnOther", 0x0100, 479, SCREEN_WIDTH, SCREEN_HEIGHT, 0, 0, false},
 };
 const TvCase* tv_case(const char* name) {
@@ -640,6 +640,8 @@ int pad(const char* dir) {
   s.tv_out = true;
   s.tv_x = 7;
   s.tv_y = 17;
+  s.tv_x_max = display_layout(TvOutMode::On288).x_max;
+  s.tv_y_max = display_layout(TvOutMode::On288).y_max;
   struct {
     uint32_t word;
     int tv_x, tv_y;
@@ -669,7 +671,9 @@ void run_intro_with_pad(IntroState& s, const char* pad_path) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   s.assets = &EMBEDDED_ASSETS;
-  const HandOverTargets none = {"/nonexistent/quorvan.gam", "/nonexistent", "gp2xmenu"};
+  const HandOverTarget nowhere[] = {{nullptr, "/nonexistent/quorvan.gam"},
+                                    {"/nonexistent", "gp2xmenu"}};
+  const HandOverTargets none = {nowhere, 2};
   check_eq(run_intro(s, none), 0, "run_intro's result with no program to hand over to");
 }
 
@@ -710,8 +714,8 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "pacer") == 0) return pacer();
   if (argc == 2 && std::strcmp(argv[1], "memcpy") == 0) return copy();
   if (argc == 5 && std::strcmp(argv[1], "hand-over") == 0) {
-    const HandOverTargets t = {argv[2], argv[3], argv[4]};
-    return hand_over(t);
+    const HandOverTarget list[] = {{nullptr, argv[2]}, {argv[3], argv[4]}};
+    return hand_over(HandOverTargets{list, 2});
   }
   if (argc == 2 && std::strcmp(argv[1], "tv-fallback") == 0) return tv_fallback();
   if (argc == 4 && std::strcmp(argv[1], "tv-root") == 0) return tv_root(argv[2], argv[3]);

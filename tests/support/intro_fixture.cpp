@@ -50,6 +50,9 @@ void TvDisplay::SetUp() {
   s.tv_out = true;
   s.tv_x = 7;
   s.tv_y = 17;
+  // The limits setup_display gives a 288-line TV.
+  s.tv_x_max = display_layout(TvOutMode::On288).x_max;
+  s.tv_y_max = display_layout(TvOutMode::On288).y_max;
   s.clear_pixel = 0;
 }
 

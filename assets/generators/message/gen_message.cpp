@@ -11,9 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "assets/embedded.h"
+#include "display/layouts.h"
+#include "fx/wave.h"
+
 namespace {
 
-constexpr std::size_t MESSAGE_LENGTH = 823;
+constexpr std::size_t MESSAGE_SIZE = MESSAGE_LENGTH;
 constexpr std::size_t LEAD_SPACES = 20;
 
 const char* const PASSAGES[] = {
@@ -61,11 +65,11 @@ std::size_t longest_sentence(const std::string& text, std::size_t& start) {
   return longest;
 }
 
-// The scroller shows 16 cells of 20 pixels and moves one pixel a frame, at
-// 60 frames a second. While a run of spaces passes, the screen can be bare of
-// letters for 20 (n + 1) - 320 frames, give or take where the ink of the
-// letters either side sits in its cell: up to 19 frames more.
-constexpr int CELL = 20, SCREEN_WIDTH = 320, FRAME_RATE = 60;
+// The scroller shows 16 cells of GLYPH_SIZE pixels on the screen's width and
+// moves SCROLL_STEP pixels a frame. While a run of n spaces passes, the
+// screen can be bare of letters for GLYPH_SIZE (n + 1) - SCREEN_WIDTH pixels
+// of the way, give or take where the ink of the letters either side sits in
+// its cell: up to GLYPH_SIZE - 1 pixels more.
 constexpr double MAX_BARE_SECONDS = 4.0;
 
 // The longest run of spaces, the message read round and round, and where it starts.
@@ -86,8 +90,8 @@ std::size_t longest_blank(const std::string& text, std::size_t& start) {
 }
 
 double bare_seconds(std::size_t spaces) {
-  const long frames = long(CELL) * long(spaces + 1) - SCREEN_WIDTH + CELL - 1;
-  return frames > 0 ? double(frames) / FRAME_RATE : 0.0;
+  const long pixels = long(GLYPH_SIZE) * long(spaces + 1) - SCREEN_WIDTH + GLYPH_SIZE - 1;
+  return pixels > 0 ? double(pixels) / SCROLL_STEP / FRAME_RATE : 0.0;
 }
 
 // A phrase met a third time in one pass reads as filler, and a colon
@@ -129,9 +133,9 @@ int main(int argc, char** argv) {
   }
   std::string message(LEAD_SPACES, ' ');
   for (const char* passage : PASSAGES) message += passage;
-  if (message.size() > MESSAGE_LENGTH) {
+  if (message.size() > MESSAGE_SIZE) {
     std::fprintf(stderr, "message is %zu characters, longer than %zu\n", message.size(),
-                 MESSAGE_LENGTH);
+                 MESSAGE_SIZE);
     return 1;
   }
   std::size_t start = 0;
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%ld colons join clauses (at most %d)\n", colons, MAX_COLONS);
     return 1;
   }
-  message.resize(MESSAGE_LENGTH, ' ');
+  message.resize(MESSAGE_SIZE, ' ');
   std::size_t blank_start = 0;
   const std::size_t blank = longest_blank(message, blank_start);
   std::printf(

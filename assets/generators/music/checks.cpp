@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "fx/wave.h"
 #include "held_notes.h"
 #include "music_measure.h"
 #include "reference_render.h"
@@ -12,8 +13,8 @@
 
 namespace {
 
-// One pass of the scroll message: 823 characters, 20 frames each at 60 frames/s.
-const double kPassSeconds = 823 * 20 / 60.0;
+// One pass of the scroll message.
+const double kPassSeconds = MESSAGE_PASS_SECONDS;
 
 struct Verdict {
   bool ok = true;

@@ -106,16 +106,16 @@ Palette make_palette() {
 }
 
 // The intro shows the picture as RGB565 and, inside the scroller letters, a
-// copy dimmed to 65%; a dimmed pixel that lands on levels <= 1 in all three
+// copy dimmed to DIM_PERCENT; a dimmed pixel that lands on levels <= 1 in all three
 // channels is its colour key and would punch a hole in the letter. Check both
-// ways the 0.65 product might truncate (exact, or a float a hair below).
+// ways the product might truncate (exact, or a float a hair below).
 bool dims_to_key(const Rgb& c) {
   int r5 = c.r >> 3, g6 = c.g >> 2, b5 = c.b >> 3;
   int r8 = (r5 << 3) | (r5 >> 2), g8 = (g6 << 2) | (g6 >> 4), b8 = (b5 << 3) | (b5 >> 2);
   for (int low = 0; low <= 1; ++low) {
     auto dim = [low](int v) {
-      int d = v * 65 / 100;
-      if (low && v > 0 && (v * 65) % 100 == 0) --d;
+      int d = dim_level(v);
+      if (low && v > 0 && (v * DIM_PERCENT) % 100 == 0) --d;
       return d;
     };
     int dr = dim(r8) >> 3, dg = dim(g8) >> 2, db = dim(b8) >> 3;

@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int W = 320;
-constexpr int H = 240;
+#include "display/layouts.h"
+#include "fx/dim.h"
+#include "fx/wave.h"
+
+constexpr int W = SCREEN_WIDTH;
+constexpr int H = SCREEN_HEIGHT;
 constexpr int HORIZON = 164;  // lake surface line
-constexpr int BAND_TOP = 46;  // rows the scroller can cover
+// The rows the scroller can cover; the lowest row a letter reaches on the wave.
+constexpr int BAND_TOP = SCROLL_BAND_TOP;
 constexpr int BAND_BOTTOM = 211;
-constexpr int LETTER_BOTTOM = 192;                  // the lowest row a letter reaches on the wave
+constexpr int LETTER_BOTTOM = SCROLL_BAND_BOTTOM;
 constexpr int SUN_X = 148, SUN_Y = 139, SUN_R = 7;  // the last of the sun, in the pass
 constexpr int PL_X = 246, PL_Y = 80, PL_R = 30;     // the ringed planet's disc
 
