@@ -294,9 +294,10 @@ def module_seeds():
         # 3 --loop to order 0, 4 + a level --volume, 8 --fit-level.
         for pick in (1, 0x13, 0x54, 0x08):
             put("rewrite", "%02x-%s" % (pick, name), bytes([pick]) + data)
-    # Speed 255 at tempo 33: one pattern plays for 20.6 minutes, past the
-    # tool's limit, without an end or a jump for --loop to start from.
-    put("rewrite", "01-slow.s3m", b"\x01" + s3m([0], [[(0, 0, 1, 255), (0, 1, 20, 33)]]))
+    # Speed 128 (libmikmod takes a speed over 128 less 128) at tempo 32: ten
+    # seconds a row, two patterns play for 21.3 minutes, past the tool's
+    # limit, without an end or a jump for --loop to start from.
+    put("rewrite", "01-slow.s3m", b"\x01" + s3m([0, 1], [[(0, 0, 1, 128), (0, 1, 20, 32)], []]))
 
 
 def option_seeds():
