@@ -203,10 +203,14 @@ def message_seeds():
 
 # -------------------------------------------------------------- modules
 
-def s3m(orders, patterns, channels=2, delay_free=True, sample_length=64):
-    """A small S3M: one looped square-wave sample, patterns of 64 rows at
-    speed 6, tempo 125; every pattern strikes a note on each channel at row
-    0 and `patterns` add (row, channel, command, info) effects."""
+def s3m(orders, patterns, channels=2, delay_free=True, sample_length=64, volume=24, swing=50,
+        pan_table=False):
+    """A small S3M: one looped square-wave sample (of `volume` and 128 +-
+    `swing`), patterns of 64 rows at speed 6, tempo 125; every pattern
+    strikes a note on each channel at row 0 and `patterns` add (row,
+    channel, command, info) effects. With `pan_table` the header says a
+    channel pan table follows its pointers, but the instrument starts in its
+    place, as some trackers wrote it."""
     if len(orders) % 2:
         orders = orders + [255]
     m = bytearray(0x60)
@@ -217,6 +221,8 @@ def s3m(orders, patterns, channels=2, delay_free=True, sample_length=64):
     struct.pack_into("<HH", m, 0x28, 0x1320, 2)
     m[0x2C:0x30] = b"SCRM"
     m[0x30:0x34] = bytes([64, 6, 125, 0xB0])
+    if pan_table:
+        m[0x35] = 252
     for ch in range(32):
         m[0x40 + ch] = (8 if ch % 2 else 0) if ch < channels else 255
     m += bytes(orders)
@@ -236,11 +242,11 @@ def s3m(orders, patterns, channels=2, delay_free=True, sample_length=64):
     struct.pack_into("<H", m, ins + 0x0E, sample // 16)
     struct.pack_into("<II", m, ins + 0x10, sample_length, 0)
     struct.pack_into("<I", m, ins + 0x18, sample_length)
-    m[ins + 0x1C] = 24
+    m[ins + 0x1C] = volume
     m[ins + 0x1F] = 1
     struct.pack_into("<I", m, ins + 0x20, 8363)
     m[ins + 0x4C:ins + 0x50] = b"SCRS"
-    m += bytes(128 + 50 if i % 16 < 8 else 128 - 50 for i in range(sample_length))
+    m += bytes(128 + swing if i % 16 < 8 else 128 - swing for i in range(sample_length))
     for p, cells in enumerate(patterns):
         align()
         struct.pack_into("<H", m, pointers + 2 + 2 * p, len(m) // 16)
@@ -275,6 +281,12 @@ def module_seeds():
         "global-volume.s3m": s3m([0, 1], [[], [(10, 1, 22, 0x30)]]),
         # Sixteen channels striking at once clip: --fit-level has to search.
         "loud.s3m": s3m([0, 1], [[], [(63, 0, 2, 0)]], channels=16),
+        # Full volume, full swing: the mix clips, and --fit-level searches
+        # for the largest global volume that does not.
+        "clips.s3m": s3m([0, 1], [[], []], channels=16, volume=64, swing=127),
+        # The instrument overlaps the pan table, and the song ends on a row
+        # it played before: the loop's copy of the pattern grows the header.
+        "pan-table-overlapped.s3m": s3m([0, 1, 0], [[], []], pan_table=True),
     }
     for name, data in songs.items():
         put("module", name, data)
@@ -282,9 +294,10 @@ def module_seeds():
         # 3 --loop to order 0, 4 + a level --volume, 8 --fit-level.
         for pick in (1, 0x13, 0x54, 0x08):
             put("rewrite", "%02x-%s" % (pick, name), bytes([pick]) + data)
-    # Speed 255 at tempo 33: one pattern plays for 20.6 minutes, past the
-    # tool's limit, without an end or a jump for --loop to start from.
-    put("rewrite", "01-slow.s3m", b"\x01" + s3m([0], [[(0, 0, 1, 255), (0, 1, 20, 33)]]))
+    # Speed 128 (libmikmod takes a speed over 128 less 128) at tempo 32: ten
+    # seconds a row, two patterns play for 21.3 minutes, past the tool's
+    # limit, without an end or a jump for --loop to start from.
+    put("rewrite", "01-slow.s3m", b"\x01" + s3m([0, 1], [[(0, 0, 1, 128), (0, 1, 20, 32)], []]))
 
 
 def option_seeds():
