@@ -10,7 +10,7 @@ namespace {
 
 ProcessResult run(const char* binary, const char* presses,
                   std::vector<std::pair<std::string, std::string>> env = {}) {
-  IntroRunSpec launch;
+  IntroLaunch launch;
   launch.binary = binary;
   launch.presses = presses;
   launch.env = std::move(env);

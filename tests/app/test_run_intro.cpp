@@ -21,7 +21,7 @@ struct RunCase {
 };
 
 ProcessResult run_intro_binary(const RunCase& run) {
-  IntroRunSpec launch;
+  IntroLaunch launch;
   launch.binary = INTRO_BINARY;
   launch.presses = run.presses;
   launch.video_driver = run.video_driver;
@@ -79,7 +79,7 @@ TEST(IntroRun, WithoutADisplayTheIntroIsSkippedAndTheGameStillStarts) {
       {"a video driver that fails to start", "no-such-video-driver", {}, {}},
   };
   for (const Case& c : cases) {
-    IntroRunSpec launch;
+    IntroLaunch launch;
     launch.binary = INTRO_BINARY;
     launch.video_driver = c.video_driver;
     launch.env = c.env;

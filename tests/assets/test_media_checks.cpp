@@ -37,7 +37,7 @@ std::string unwrapped(const std::string& text) {
 }
 
 ProcessResult embed(const std::string& folder, const std::string& damaged_name) {
-  ProcessSpec launch;
+  ProcessCall launch;
   std::string media[4] = {"music.s3m", "background.bmp", "font.bmp", "message.txt"};
   const char* vars[4] = {"MUSIC", "BACKGROUND", "FONT", "MESSAGE"};
   launch.argv = {CMAKE_COMMAND};

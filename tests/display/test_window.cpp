@@ -140,7 +140,7 @@ std::string screenshot_at_frame(const XServer& x, const std::string& binary, int
   }
   std::string xwd;
   if (paused) {
-    ProcessSpec shot;
+    ProcessCall shot;
     shot.argv = {"/usr/bin/xwd", "-root", "-silent", "-display", x.display};
     xwd = run_process(shot).out;
   }

@@ -267,7 +267,7 @@ TEST(MusicRender, ASongWithoutAJumpBackPlaysOnceAndStopsBeingFed) {
 
 TEST(MusicRender, AnIndependentPlayerTimesTheSongToTheSameJumpBack) {
   const std::string openmpt = "/usr/bin/openmpt123";
-  ProcessSpec launch;
+  ProcessCall launch;
   // openmpt123 times a song up to the point where it starts repeating.
   launch.argv = {openmpt, "--info", "--subsong", "0", MUSIC_FILE};
   const ProcessResult r = run_process(launch);

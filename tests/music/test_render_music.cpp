@@ -15,7 +15,7 @@
 namespace {
 
 ProcessResult render(const std::vector<std::string>& args) {
-  ProcessSpec launch;
+  ProcessCall launch;
   launch.argv = {RENDER_MUSIC};
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
   launch.timeout_seconds = 120;

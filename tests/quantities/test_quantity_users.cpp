@@ -183,10 +183,10 @@ TEST_F(QuantityUsers, TheMediaToolTellsThePassTheScrollerTakes) {
   const ScrollerCounts counts = count_scroller_frames();
   TempFolder tmp;
   write_file(tmp.path() + "/story.txt", "Hello there");
-  ProcessSpec spec;
-  spec.argv = {INTRO_MEDIA_BINARY, "message", tmp.path() + "/story.txt", "--preview"};
-  spec.cwd = tmp.path();
-  const ProcessResult r = run_process(spec);
+  ProcessCall call;
+  call.argv = {INTRO_MEDIA_BINARY, "message", tmp.path() + "/story.txt", "--preview"};
+  call.cwd = tmp.path();
+  const ProcessResult r = run_process(call);
   ASSERT_EQ(r.exit_status, 0) << r.err;
   const std::string want =
       "one pass of the message takes " + format("%.1f", double(counts.pass) / FRAME_RATE) + " s (" +
@@ -198,11 +198,11 @@ TEST_F(QuantityUsers, TheMediaToolTellsThePassTheScrollerTakes) {
 TEST_F(QuantityUsers, TheMediaToolsBandReportIsTheIntrosDimming) {
   TempFolder tmp;
   write_file(tmp.path() + "/ramp.bmp", ramp_bmp());
-  ProcessSpec spec;
-  spec.argv = {INTRO_MEDIA_BINARY, "picture", tmp.path() + "/ramp.bmp", "--out",
+  ProcessCall call;
+  call.argv = {INTRO_MEDIA_BINARY, "picture", tmp.path() + "/ramp.bmp", "--out",
                tmp.path() + "/media"};
-  spec.cwd = tmp.path();
-  const ProcessResult r = run_process(spec);
+  call.cwd = tmp.path();
+  const ProcessResult r = run_process(call);
   ASSERT_EQ(r.exit_status, 0) << r.err;
 
   // What the intro makes of the picture the tool wrote: the display's

@@ -5,11 +5,11 @@ const std::string PROGRESS_LINES =
     "register all the drivers\nregister MOD loader\ninitialize the library\n";
 const std::string GAME_LINE = "quorvan.gam: the game would start here (1 argument: quorvan.gam)\n";
 
-ProcessResult run_intro_program(const IntroRunSpec& run, const std::string& stand_in_game,
+ProcessResult run_intro_program(const IntroLaunch& run, const std::string& stand_in_game,
                                 const std::string& pad_injector) {
   const TempFolder folder;
   if (run.with_game) write_file(folder / "quorvan.gam", read_file(stand_in_game), true);
-  ProcessSpec launch;
+  ProcessCall launch;
   launch.argv = {run.binary};
   launch.cwd = folder.path();
   launch.env = {{"SDL_AUDIODRIVER", "dummy"},

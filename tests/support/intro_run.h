@@ -9,7 +9,7 @@
 
 #include "support/process.h"
 
-struct IntroRunSpec {
+struct IntroLaunch {
   std::string binary;
   std::string presses;                 // INTRO_TEST_PRESSES for the injector
   std::string video_driver = "dummy";  // empty: SDL_VIDEODRIVER left unset
@@ -19,7 +19,7 @@ struct IntroRunSpec {
   int timeout_seconds = 60;
 };
 
-ProcessResult run_intro_program(const IntroRunSpec& run, const std::string& stand_in_game,
+ProcessResult run_intro_program(const IntroLaunch& run, const std::string& stand_in_game,
                                 const std::string& pad_injector);
 
 extern const std::string PROGRESS_LINES;

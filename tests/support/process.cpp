@@ -27,7 +27,7 @@ double now_seconds() {
 
 }  // namespace
 
-ProcessResult run_process(const ProcessSpec& launch) {
+ProcessResult run_process(const ProcessCall& launch) {
   int out_pipe[2], err_pipe[2];
   if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();

@@ -17,7 +17,7 @@ struct ProcessResult {
   std::string err;
 };
 
-struct ProcessSpec {
+struct ProcessCall {
   std::vector<std::string> argv;
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   std::vector<std::string> unset_env;
@@ -26,7 +26,7 @@ struct ProcessSpec {
   long file_size_limit = 0;  // bytes a file of the child may grow to (SIGXFSZ past it); 0: none
 };
 
-ProcessResult run_process(const ProcessSpec& launch);
+ProcessResult run_process(const ProcessCall& launch);
 
 // A fresh empty folder under the system's temporary folder, removed with
 // everything in it when the object goes, whether the test passed or failed.

@@ -11,8 +11,8 @@
 
 #include <cstring>
 
-ProcessSpec capture_launch(const std::vector<std::string>& args, int timeout_seconds) {
-  ProcessSpec launch;
+ProcessCall capture_launch(const std::vector<std::string>& args, int timeout_seconds) {
+  ProcessCall launch;
   launch.argv = {CAPTURE_BINARY};
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
   launch.env = {{"SDL_VIDEODRIVER", "x11"}};

@@ -12,7 +12,7 @@
 ProcessResult run_capture(const std::vector<std::string>& args, int timeout_seconds = 120);
 
 // The same launch, for a test to add its own environment and limits to.
-ProcessSpec capture_launch(const std::vector<std::string>& args, int timeout_seconds = 120);
+ProcessCall capture_launch(const std::vector<std::string>& args, int timeout_seconds = 120);
 
 // Runs the tool with a terminal as its standard output and error; gives
 // what it wrote there, or "timed out". Once `interrupt_at` has been written

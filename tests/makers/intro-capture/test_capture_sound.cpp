@@ -202,7 +202,7 @@ TEST(CaptureSound, AnyFolderNameGetsTheWavAndNoOtherFileIsTouched) {
       expected.push_back(before_comma);
     }
     std::sort(expected.begin(), expected.end());
-    ProcessSpec launch = capture_launch({"--out", name, "--wav", "--seconds", "0.5"}, 60);
+    ProcessCall launch = capture_launch({"--out", name, "--wav", "--seconds", "0.5"}, 60);
     launch.cwd = dir.path();
     launch.file_size_limit = FILE_SIZE_BOUND;
     const ProcessResult r = run_process(launch);

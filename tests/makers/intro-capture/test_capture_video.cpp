@@ -326,7 +326,7 @@ TEST(CaptureVideo, NeedsNoTemporaryFolderWhateverItsName) {
     std::filesystem::create_directory(dir / "out");
     write_file(dir / "t", "a file the maker keeps");
     if (c.made) std::filesystem::create_directory(dir / c.tmpdir);
-    ProcessSpec launch = capture_launch({"--video", dir / "out/intro.mkv", "--frames",
+    ProcessCall launch = capture_launch({"--video", dir / "out/intro.mkv", "--frames",
                                          "0-" + std::to_string(FRAMES - 1), "--scale", "1"},
                                         60);
     launch.env.emplace_back("TMPDIR", dir / c.tmpdir);
@@ -355,7 +355,7 @@ TEST(CaptureVideo, AnyFileNameTheMakerTypesIsWritten) {
     const std::string folder =
         name.find('/') == std::string::npos ? "" : name.substr(0, name.find('/'));
     if (!folder.empty()) std::filesystem::create_directory(dir / folder);
-    ProcessSpec launch = capture_launch({"--video", name, "--frames", "0-9", "--scale", "1"}, 60);
+    ProcessCall launch = capture_launch({"--video", name, "--frames", "0-9", "--scale", "1"}, 60);
     launch.cwd = dir.path();
     launch.file_size_limit = FILE_SIZE_BOUND;
     const ProcessResult r = run_process(launch);
@@ -375,7 +375,7 @@ TEST(CaptureVideo, ANameOfTheLongestLengthIsWritten) {
     SCOPED_TRACE(length);
     const TempFolder dir;
     const std::string name = std::string(length - 4, 'v') + ".mkv";
-    ProcessSpec launch = capture_launch({"--video", name, "--frames", "0-4", "--scale", "1"}, 60);
+    ProcessCall launch = capture_launch({"--video", name, "--frames", "0-4", "--scale", "1"}, 60);
     launch.cwd = dir.path();
     launch.file_size_limit = FILE_SIZE_BOUND;
     const ProcessResult r = run_process(launch);

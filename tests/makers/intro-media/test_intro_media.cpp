@@ -36,7 +36,7 @@ const std::string OPENSYMBOL =
     "/usr/share/fonts/truetype/libreoffice/opens___.ttf";  // fonts-opensymbol
 
 ProcessResult run(std::vector<std::string> argv, int timeout = 120) {
-  ProcessSpec launch;
+  ProcessCall launch;
   launch.argv = std::move(argv);
   launch.timeout_seconds = timeout;
   launch.env = {{"SDL_VIDEODRIVER", "dummy"}};
@@ -1623,7 +1623,7 @@ TEST(Outputs, AKillWhileAFileIsWrittenLeavesNoPartFile) {
     TempFolder tmp;
     fs::create_directory(tmp / "m");
     write_file(tmp / ("m/" + std::string(c.file)), "from before\n");
-    ProcessSpec launch;
+    ProcessCall launch;
     launch.argv = {INTRO_MEDIA_BINARY};
     launch.argv.insert(launch.argv.end(), c.args.begin(), c.args.end());
     launch.argv.insert(launch.argv.end(), {"--out", tmp / "m"});
