@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/frame_rate.h"
+
 namespace {
 
 // From tools/count-handheld-cycles.sh: the intro's song, one whole pass on
@@ -17,7 +19,8 @@ namespace {
 //    at each count of voices, 3 to 13; each mean within 2.5 % of it).
 // A frame mixes one fragment at most (a fragment lasts 2.78 frames), except
 // the first, which fills both empty ones, and any frame after a late one.
-constexpr double FRAME_CYCLES = 3333333;
+// The handheld's core at 200 MHz, a frame of the intro's rate: 3,333,333.
+constexpr double FRAME_CYCLES = 200000000 / FRAME_RATE;
 constexpr double DRAW_AND_PRESENT_CYCLES = 1716948;
 constexpr double FRAGMENT_CYCLES = 261800;
 constexpr double FRAGMENT_CYCLES_PER_VOICE = 42800;
